@@ -87,11 +87,19 @@ void CFileListView::SetUpColumns()
     const ColumnWidths widths = ColumnWidthsFor(width());
     // The estimate ("4.2 MB") takes what the size column, far wider than its texts, does
     // not need; the other columns keep their room.
-    const int size = std::min(
-        fontMetrics().horizontalAdvance(QStringLiteral("99999 KB")) + 14, widths.Size * 2 / 3);
-    setColumnWidth(kFileColumn, widths.File);
+    // Both headings must be read whole. The size column gets what its heading and its widest
+    // text need, the estimate column the rest of the size column's room; what that lacks of
+    // its heading comes from the name column, the widest, so the columns still fill the list.
+    const QFontMetrics heading = horizontalHeader()->fontMetrics();
+    const int margins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 4;
+    const int size = std::max(fontMetrics().horizontalAdvance(QStringLiteral("99999 KB")),
+                         heading.horizontalAdvance(horizontalHeaderItem(kSizeColumn)->text()))
+        + margins;
+    const int estimate = std::max(widths.Size - size,
+        heading.horizontalAdvance(horizontalHeaderItem(kEstimateColumn)->text()) + margins);
+    setColumnWidth(kFileColumn, std::max(widths.File + widths.Size - size - estimate, 0));
     setColumnWidth(kSizeColumn, size);
-    setColumnWidth(kEstimateColumn, widths.Size - size);
+    setColumnWidth(kEstimateColumn, estimate);
     setColumnWidth(kInformationColumn, widths.Information);
 }
 

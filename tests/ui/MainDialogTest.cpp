@@ -7,6 +7,7 @@
 #include "widgets/CRichMessageBoxDialog.h"
 #include "widgets/DialogUnits.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -114,8 +115,19 @@ private slots:
         QCOMPARE(Find<QLabel>(d(), "status")->geometry(), du.Map(13, 244, 90, 8));
         QCOMPARE(Find<QProgressBar>(d(), "progress")->geometry(), du.Map(7, 261, 420, 14));
         const ColumnWidths w = ColumnWidthsFor(d().FileList()->width());
-        QCOMPARE(d().FileList()->columnWidth(0), w.File);
-        QCOMPARE(d().FileList()->columnWidth(2), w.Information);
+        const QTableWidget* list = d().FileList();
+        QCOMPARE(list->columnWidth(2), w.Information);
+        // The estimate column shares the name's and the size's room, and every heading is
+        // read whole.
+        QCOMPARE(
+            list->columnWidth(0) + list->columnWidth(1) + list->columnWidth(3), w.File + w.Size);
+        QVERIFY(list->columnWidth(0) > w.File * 9 / 10);
+        for (int column = 0; column < list->columnCount(); ++column) {
+            const QString heading = list->horizontalHeaderItem(column)->text();
+            QVERIFY2(list->horizontalHeader()->fontMetrics().horizontalAdvance(heading)
+                    < list->columnWidth(column),
+                qPrintable(heading));
+        }
         QCOMPARE(d().FileList()->horizontalHeaderItem(1)->text(), QString("File Size"));
     }
 
