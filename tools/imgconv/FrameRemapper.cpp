@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace imgconv {
 
@@ -39,6 +40,104 @@ namespace {
         return static_cast<uint8_t>(std::min(static_cast<int>(value + 0.5f), 255));
     }
 
+    // Candidates are searched kLanes at a time. A block holds their r, g, b, palette
+    // index and least distance to the cell, kLanes of each; unused lanes hold a colour
+    // farther than any real one.
+    constexpr int kLanes = 8;
+    constexpr int kBlockInts = 5 * kLanes;
+    constexpr int kPadLevel = 900; // its distance still fits beside the index in a key
+
+    using Lanes = int32_t __attribute__((vector_size(kLanes * sizeof(int32_t))));
+
+#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
+#define SABLEWICK_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define SABLEWICK_WIDE_CLONES
+#endif
+
+    // The nearest candidate of a cell's list. Distance and index go into one key, so that
+    // the least key is the nearest entry and, of equally near ones, the lowest index.
+    SABLEWICK_WIDE_CLONES int SearchBlocks(const int32_t* list, int r, int g, int b)
+    {
+        const int blocks = list[0];
+        const int32_t* block = list + kLanes;
+        int best = INT_MAX;
+        for (int k = 0; k < blocks; ++k, block += kBlockInts) {
+            // Every candidate from here on is farther from the whole cell than the best.
+            if (block[4 * kLanes] > best >> 8)
+                break;
+            // Loaded by copying: a list is not aligned for the widest registers.
+            Lanes dr, dg, db, index;
+            std::memcpy(&dr, block, sizeof dr);
+            std::memcpy(&dg, block + kLanes, sizeof dg);
+            std::memcpy(&db, block + 2 * kLanes, sizeof db);
+            std::memcpy(&index, block + 3 * kLanes, sizeof index);
+            dr -= r;
+            dg -= g;
+            db -= b;
+            const Lanes key
+                = (kWeightR * dr * dr + kWeightG * dg * dg + kWeightB * db * db) << 8 | index;
+            for (int lane = 0; lane < kLanes; ++lane)
+                best = std::min(best, static_cast<int>(key[lane]));
+        }
+        return best & 0xff;
+    }
+
+    // Per entry its least distance to the cube of `side` + 1 levels at low*, and the least
+    // of the entries' greatest distances to it: an entry can be nearest somewhere in the
+    // cube only if its least distance is within that.
+    SABLEWICK_WIDE_CLONES int BoxDistances(const int32_t* r, const int32_t* g, const int32_t* b,
+        int count, int lowR, int lowG, int lowB, int32_t* nearBox)
+    {
+        constexpr int side = 7;
+        int bound = INT_MAX;
+        for (int i = 0; i < count; ++i) {
+            const int gr = Gap(r[i], lowR, lowR + side);
+            const int gg = Gap(g[i], lowG, lowG + side);
+            const int gb = Gap(b[i], lowB, lowB + side);
+            nearBox[i] = kWeightR * gr * gr + kWeightG * gg * gg + kWeightB * gb * gb;
+            const int fr = Far(r[i], lowR, lowR + side);
+            const int fg = Far(g[i], lowG, lowG + side);
+            const int fb = Far(b[i], lowB, lowB + side);
+            bound = std::min(bound, kWeightR * fr * fr + kWeightG * fg * fg + kWeightB * fb * fb);
+        }
+        return bound;
+    }
+
+    bool Alike(const uint8_t* a, const uint8_t* b)
+    {
+        const int dr = a[0] - b[0];
+        const int dg = a[1] - b[1];
+        const int db = a[2] - b[2];
+        return kWeightR * dr * dr + kWeightG * dg * dg + kWeightB * db * db <= kFlatDistance;
+    }
+
+    // Per pixel of a row: of how many neighbours (`around`) how many have nearly its colour
+    // (`same`). See-through neighbours are not part of the picture: they do not count.
+    SABLEWICK_WIDE_CLONES void CountAlike(const uint8_t* row, const uint8_t* above,
+        const uint8_t* below, int width, uint8_t* same, uint8_t* around)
+    {
+        std::fill_n(same, width, uint8_t { 0 });
+        std::fill_n(around, width, uint8_t { 0 });
+        const auto look = [&](int x, const uint8_t* other) {
+            const bool counts = other[3] >= 128;
+            around[x] = static_cast<uint8_t>(around[x] + counts);
+            same[x] = static_cast<uint8_t>(same[x] + (counts & Alike(row + x * 4, other)));
+        };
+        for (int x = 1; x < width; ++x)
+            look(x, row + (x - 1) * 4);
+        for (int x = 0; x + 1 < width; ++x)
+            look(x, row + (x + 1) * 4);
+        if (above) {
+            for (int x = 0; x < width; ++x)
+                look(x, above + x * 4);
+        }
+        if (below) {
+            for (int x = 0; x < width; ++x)
+                look(x, below + x * 4);
+        }
+    }
+
 } // namespace
 
 FrameRemapper::FrameRemapper(
@@ -49,11 +148,14 @@ FrameRemapper::FrameRemapper(
 {
     const int count = static_cast<int>(std::min(palette.size() / 3, usable.size()));
     for (int i = 0; i < count; ++i) {
-        if (usable[static_cast<size_t>(i)])
-            m_entries.push_back(
-                Entry { palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2], i });
+        if (usable[static_cast<size_t>(i)]) {
+            m_entryR.push_back(palette[i * 3]);
+            m_entryG.push_back(palette[i * 3 + 1]);
+            m_entryB.push_back(palette[i * 3 + 2]);
+            m_entryIndex.push_back(i);
+        }
     }
-    m_nearBox.resize(m_entries.size());
+    m_nearBox.resize(m_entryIndex.size());
 }
 
 void FrameRemapper::BuildCell(int cell)
@@ -61,39 +163,36 @@ void FrameRemapper::BuildCell(int cell)
     const int lowR = (cell / (kCellsPerSide * kCellsPerSide)) << kCellBits;
     const int lowG = (cell / kCellsPerSide % kCellsPerSide) << kCellBits;
     const int lowB = (cell % kCellsPerSide) << kCellBits;
-    const int side = (1 << kCellBits) - 1;
-    // An entry can be nearest somewhere in the cube only if its least distance to the cube
-    // is within the greatest distance of the entry that is closest at its far corner.
-    int bound = INT_MAX;
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        const Entry& e = m_entries[i];
-        const int gr = Gap(e.r, lowR, lowR + side);
-        const int gg = Gap(e.g, lowG, lowG + side);
-        const int gb = Gap(e.b, lowB, lowB + side);
-        m_nearBox[i] = kWeightR * gr * gr + kWeightG * gg * gg + kWeightB * gb * gb;
-        const int fr = Far(e.r, lowR, lowR + side);
-        const int fg = Far(e.g, lowG, lowG + side);
-        const int fb = Far(e.b, lowB, lowB + side);
-        bound = std::min(bound, kWeightR * fr * fr + kWeightG * fg * fg + kWeightB * fb * fb);
-    }
+    const int bound = BoxDistances(m_entryR.data(), m_entryG.data(), m_entryB.data(),
+        static_cast<int>(m_entryIndex.size()), lowR, lowG, lowB, m_nearBox.data());
     m_order.clear();
-    for (size_t i = 0; i < m_entries.size(); ++i) {
+    for (size_t i = 0; i < m_entryIndex.size(); ++i) {
         if (m_nearBox[i] <= bound)
             m_order.push_back(static_cast<uint16_t>(i));
     }
-    // Closest to the cube first: the search ends at the first entry that cannot beat the
+    // Closest to the cube first: the search ends at the first block that cannot beat the
     // best so far.
     std::stable_sort(m_order.begin(), m_order.end(),
         [&](uint16_t a, uint16_t b) { return m_nearBox[a] < m_nearBox[b]; });
-    m_cellStart[static_cast<size_t>(cell)] = static_cast<int32_t>(m_lists.size());
-    m_lists.push_back(Candidate { static_cast<int>(m_order.size()), 0, 0, 0, 0 });
-    for (uint16_t i : m_order) {
-        const Entry& e = m_entries[i];
-        m_lists.push_back(Candidate { m_nearBox[i], e.r, e.g, e.b, e.index });
+    const int blocks = (static_cast<int>(m_order.size()) + kLanes - 1) / kLanes;
+    const size_t at = m_lists.size();
+    m_cellStart[static_cast<size_t>(cell)] = static_cast<int32_t>(at);
+    m_lists.resize(at + kLanes + static_cast<size_t>(blocks) * kBlockInts, kPadLevel);
+    int32_t* list = &m_lists[at];
+    list[0] = blocks;
+    for (size_t n = 0; n < m_order.size(); ++n) {
+        int32_t* block = list + kLanes + n / kLanes * kBlockInts;
+        const size_t lane = n % kLanes;
+        const uint16_t i = m_order[n];
+        block[lane] = m_entryR[i];
+        block[kLanes + lane] = m_entryG[i];
+        block[2 * kLanes + lane] = m_entryB[i];
+        block[3 * kLanes + lane] = m_entryIndex[i];
+        block[4 * kLanes + lane] = m_nearBox[i];
     }
 }
 
-const FrameRemapper::Candidate* FrameRemapper::Candidates(int r, int g, int b)
+const int32_t* FrameRemapper::Candidates(int r, int g, int b)
 {
     const int cell
         = ((r >> kCellBits) * kCellsPerSide + (g >> kCellBits)) * kCellsPerSide + (b >> kCellBits);
@@ -104,27 +203,9 @@ const FrameRemapper::Candidate* FrameRemapper::Candidates(int r, int g, int b)
 
 int FrameRemapper::Nearest(int r, int g, int b)
 {
-    if (m_entries.empty())
+    if (m_entryIndex.empty())
         return m_transparent;
-    const Candidate* list = Candidates(r, g, b);
-    const int count = list[0].lowest;
-    int best = list[1].index;
-    int bestDistance = INT_MAX;
-    for (int k = 1; k <= count; ++k) {
-        const Candidate& c = list[k];
-        if (c.lowest > bestDistance)
-            break;
-        const int dr = c.r - r;
-        const int dg = c.g - g;
-        const int db = c.b - b;
-        const int d = kWeightR * dr * dr + kWeightG * dg * dg + kWeightB * db * db;
-        // Ties go to the lower index, whatever the order of the list.
-        if (d < bestDistance || (d == bestDistance && c.index < best)) {
-            bestDistance = d;
-            best = c.index;
-        }
-    }
-    return best;
+    return SearchBlocks(Candidates(r, g, b), r, g, b);
 }
 
 void FrameRemapper::MoveToMeans(const std::vector<uint64_t>& sums)
@@ -132,17 +213,18 @@ void FrameRemapper::MoveToMeans(const std::vector<uint64_t>& sums)
     // One step of k-means over the whole picture: each entry moves to the mean of the
     // pixels it got, which the palette search (made on a histogram) only approximates.
     bool moved = false;
-    for (Entry& e : m_entries) {
-        const uint64_t* sum = &sums[static_cast<size_t>(e.index) * 4];
+    for (size_t n = 0; n < m_entryIndex.size(); ++n) {
+        const int index = m_entryIndex[n];
+        const uint64_t* sum = &sums[static_cast<size_t>(index) * 4];
         if (sum[3] == 0)
             continue;
         const auto mean = [&](int c) { return static_cast<int>((sum[c] + sum[3] / 2) / sum[3]); };
         const int r = mean(0), g = mean(1), b = mean(2);
-        if (r != e.r || g != e.g || b != e.b) {
-            e.r = r;
-            e.g = g;
-            e.b = b;
-            uint8_t* colour = &m_palette[static_cast<size_t>(e.index) * 3];
+        if (r != m_entryR[n] || g != m_entryG[n] || b != m_entryB[n]) {
+            m_entryR[n] = r;
+            m_entryG[n] = g;
+            m_entryB[n] = b;
+            uint8_t* colour = &m_palette[static_cast<size_t>(index) * 3];
             colour[0] = static_cast<uint8_t>(r);
             colour[1] = static_cast<uint8_t>(g);
             colour[2] = static_cast<uint8_t>(b);
@@ -159,7 +241,7 @@ void FrameRemapper::Remap(
     const uint8_t* rgba, int width, int height, float strength, bool refine, uint8_t* out)
 {
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (refine && !m_entries.empty()) {
+    if (refine && !m_entryIndex.empty()) {
         std::vector<uint64_t> sums(m_palette.size() / 3 * 4, 0);
         int lastColour = -1;
         int lastIndex = 0;
@@ -181,49 +263,29 @@ void FrameRemapper::Remap(
         MoveToMeans(sums);
     }
 
-    // Per pixel of a row: the strength of its dithering, from how many of its neighbours
-    // have nearly its colour.
+    // The strength of a pixel's dithering, from how many of its neighbours have nearly its
+    // colour, of how many.
     const float busy = strength * kBusyShare;
     const float perSame = strength * (1.0f - kBusyShare);
-    std::vector<float> share(static_cast<size_t>(width));
-    auto shares = [&](int y) {
-        const uint8_t* row = rgba + static_cast<size_t>(y) * width * 4;
-        const size_t stride = static_cast<size_t>(width) * 4;
-        for (int x = 0; x < width; ++x) {
-            const uint8_t* here = row + static_cast<size_t>(x) * 4;
-            int same = 0;
-            int around = 0;
-            // See-through neighbours are not part of the picture: they do not count.
-            const auto look = [&](const uint8_t* other) {
-                if (other[3] < 128)
-                    return;
-                const int dr = here[0] - other[0];
-                const int dg = here[1] - other[1];
-                const int db = here[2] - other[2];
-                ++around;
-                same += kWeightR * dr * dr + kWeightG * dg * dg + kWeightB * db * db
-                    <= kFlatDistance;
-            };
-            if (x > 0)
-                look(here - 4);
-            if (x + 1 < width)
-                look(here + 4);
-            if (y > 0)
-                look(here - stride);
-            if (y + 1 < height)
-                look(here + stride);
-            share[static_cast<size_t>(x)] = around
+    float shareFor[5][5];
+    for (int around = 0; around <= 4; ++around) {
+        for (int same = 0; same <= 4; ++same)
+            shareFor[same][around] = around
                 ? busy + perSame * static_cast<float>(same) / static_cast<float>(around)
                 : strength;
-        }
-    };
+    }
+    std::vector<uint8_t> same(static_cast<size_t>(width));
+    std::vector<uint8_t> around(static_cast<size_t>(width));
+    const size_t stride = static_cast<size_t>(width) * 4;
 
     // Error of this row and the next, one pixel of margin on each side.
     const size_t rowFloats = (static_cast<size_t>(width) + 2) * 3;
     std::vector<float> here(rowFloats, 0.0f);
     std::vector<float> below(rowFloats, 0.0f);
     for (int y = 0; y < height; ++y) {
-        shares(y);
+        const uint8_t* row = rgba + static_cast<size_t>(y) * stride;
+        CountAlike(row, y > 0 ? row - stride : nullptr, y + 1 < height ? row + stride : nullptr,
+            width, same.data(), around.data());
         const bool forward = y % 2 == 0;
         const int step = forward ? 1 : -1;
         for (int n = 0; n < width; ++n) {
@@ -241,7 +303,7 @@ void FrameRemapper::Remap(
             const int index = Nearest(ToLevel(r), ToLevel(g), ToLevel(b));
             out[i] = static_cast<uint8_t>(index);
             const uint8_t* chosen = &m_palette[static_cast<size_t>(index) * 3];
-            const float k = share[static_cast<size_t>(x)];
+            const float k = shareFor[same[static_cast<size_t>(x)]][around[static_cast<size_t>(x)]];
             const float residual[3] = {
                 std::clamp((r - chosen[0]) * k, -kMostError, kMostError),
                 std::clamp((g - chosen[1]) * k, -kMostError, kMostError),

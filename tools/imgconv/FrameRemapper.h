@@ -31,29 +31,19 @@ private:
     static constexpr int kCellBits = 3; // a cube of 8 levels a side
     static constexpr int kCellsPerSide = 256 >> kCellBits;
 
-    struct Entry
-    {
-        int r, g, b, index;
-    };
-
-    struct Candidate
-    {
-        int lowest; // the least distance from the entry to the cell (the first: the count)
-        int r, g, b, index;
-    };
-
-    const Candidate* Candidates(int r, int g, int b);
+    const int32_t* Candidates(int r, int g, int b);
     void MoveToMeans(const std::vector<uint64_t>& sums);
     void BuildCell(int cell);
 
     std::vector<uint8_t> m_palette;
-    std::vector<Entry> m_entries; // the usable entries
+    // The usable entries, one array per channel (searched several at a time).
+    std::vector<int32_t> m_entryR, m_entryG, m_entryB, m_entryIndex;
     int m_transparent;
-    // Per cell: where its list starts in m_lists (-1 while not yet needed); a list is a
-    // head holding its length, then the candidates, closest to the cell first.
+    // Per cell: where its list starts in m_lists (-1 while not yet needed). A list is its
+    // count of blocks, then blocks of candidates, closest to the cell first (see BuildCell).
     std::vector<int32_t> m_cellStart;
-    std::vector<Candidate> m_lists;
-    std::vector<int> m_nearBox; // scratch: per entry, its least distance to the cell
+    std::vector<int32_t> m_lists;
+    std::vector<int32_t> m_nearBox; // scratch: per entry, its least distance to the cell
     std::vector<uint16_t> m_order; // scratch: the cell's candidates
 };
 

@@ -46,14 +46,15 @@ namespace {
     private:
         // Codes stay below 4095, so no key is all ones.
         static constexpr uint32_t kEmpty = 0xffffffffu;
-        static constexpr uint32_t kSize = 16384; // four times the most entries
+        // Twice the most entries: short probes, and the table stays in the first-level cache.
+        static constexpr uint32_t kSize = 8192;
         static constexpr uint32_t kMask = kSize - 1;
 
         static uint32_t Key(int code, int pixel)
         {
             return static_cast<uint32_t>(code) << 8 | static_cast<uint32_t>(pixel);
         }
-        static uint32_t Hash(uint32_t key) { return (key * 2654435761u) >> 18; }
+        static uint32_t Hash(uint32_t key) { return (key * 2654435761u) >> 19; }
 
         uint32_t m_slots[kSize];
     };
@@ -126,103 +127,117 @@ namespace {
 
 } // namespace
 
+namespace {
+
+    // The compressor proper. `Distance` holds the weighted squared distances between palette
+    // entries capped at limit + 1 (only those within the limit matter): the narrowest type
+    // that holds that keeps the table in cache.
+    template <typename Distance> void Compress(IndexedFrame& frame, int limit)
+    {
+        const int colours = static_cast<int>(frame.palette.size() / 3);
+        const int bits = std::max(2, ColourBits(frame.palette.size() / 3));
+        const int clearCode = 1 << bits;
+        const int eofCode = clearCode + 1;
+        frame.lzw.reserve(frame.indices.size() / 2 + 64);
+        CodeWriter writer(frame.lzw, bits);
+        int running = eofCode + 1;
+        writer.Put(clearCode, running);
+        if (frame.indices.empty()) {
+            writer.Put(eofCode, running);
+            writer.Finish();
+            return;
+        }
+
+        const bool lossy = limit > 0;
+        std::vector<Distance> distance;
+        if (lossy) {
+            distance.resize(static_cast<size_t>(colours) * colours);
+            for (int a = 0; a < colours; ++a) {
+                for (int b = 0; b < colours; ++b) {
+                    const int dr = frame.palette[a * 3] - frame.palette[b * 3];
+                    const int dg = frame.palette[a * 3 + 1] - frame.palette[b * 3 + 1];
+                    const int db = frame.palette[a * 3 + 2] - frame.palette[b * 3 + 2];
+                    distance[static_cast<size_t>(a) * colours + b] = static_cast<Distance>(
+                        std::min(dr * dr * 2 + dg * dg * 4 + db * db * 3, limit + 1));
+                }
+            }
+        }
+        const int transparent = frame.transparentIndex;
+
+        // The dictionary as a tree: exact children in the table, and each code's children as
+        // a list for the search of a close one.
+        auto child = std::make_unique<ChildTable>();
+        std::vector<int16_t> firstChild(lossy ? kMaxCode + 1 : 0, kNone);
+        std::vector<int16_t> nextSibling(lossy ? kMaxCode + 1 : 0, kNone);
+        std::vector<uint8_t> lastPixel(lossy ? kMaxCode + 1 : 0, 0);
+
+        uint8_t* pixels = frame.indices.data();
+        const size_t count = frame.indices.size();
+        int current = pixels[0];
+        for (size_t i = 1; i < count; ++i) {
+            const int pixel = pixels[i];
+            const int exact = child->Find(current, pixel);
+            if (exact != 0) {
+                current = exact;
+                continue;
+            }
+            if (lossy && pixel != transparent) {
+                int best = kNone;
+                int bestDistance = limit + 1;
+                const Distance* toPixel = &distance[static_cast<size_t>(pixel) * colours];
+                for (int c = firstChild[current]; c != kNone; c = nextSibling[c]) {
+                    const int candidate = lastPixel[c];
+                    if (candidate == transparent)
+                        continue;
+                    // The table is symmetric: one row serves every candidate.
+                    const int d = toPixel[candidate];
+                    if (d < bestDistance) {
+                        bestDistance = d;
+                        best = c;
+                    }
+                }
+                if (best != kNone) {
+                    pixels[i] = lastPixel[best];
+                    current = best;
+                    continue;
+                }
+            }
+            // The string ends here: its code is written and a new one starts at this pixel.
+            writer.Put(current, running);
+            if (running >= kMaxCode) {
+                writer.Put(clearCode, running);
+                child->Clear();
+                if (lossy)
+                    std::fill(firstChild.begin(), firstChild.end(), kNone);
+                running = eofCode + 1;
+                writer.ResetWidth(bits);
+            } else {
+                child->Add(current, pixel, running);
+                if (lossy) {
+                    lastPixel[running] = static_cast<uint8_t>(pixel);
+                    nextSibling[running] = firstChild[current];
+                    firstChild[current] = static_cast<int16_t>(running);
+                }
+                ++running;
+            }
+            current = pixel;
+        }
+        writer.Put(current, running);
+        writer.Put(eofCode, running);
+        writer.Finish();
+    }
+
+} // namespace
+
 void CompressImageData(IndexedFrame& frame, int tolerance)
 {
     frame.lzw.clear();
-    const int colours = static_cast<int>(frame.palette.size() / 3);
-    const int bits = std::max(2, ColourBits(frame.palette.size() / 3));
-    const int clearCode = 1 << bits;
-    const int eofCode = clearCode + 1;
-    frame.lzw.reserve(frame.indices.size() / 2 + 64);
-    CodeWriter writer(frame.lzw, bits);
-    int running = eofCode + 1;
-    writer.Put(clearCode, running);
-    if (frame.indices.empty()) {
-        writer.Put(eofCode, running);
-        writer.Finish();
-        return;
-    }
-
-    // Weighted squared distances between palette entries, capped (only those within the
-    // limit matter), and the most a swap may cost.
-    const bool lossy = tolerance > 0;
-    const int limit = lossy ? std::min(tolerance * tolerance * 9, 65534) : 0;
-    std::vector<uint16_t> distance;
-    if (lossy) {
-        distance.resize(static_cast<size_t>(colours) * colours);
-        for (int a = 0; a < colours; ++a) {
-            for (int b = 0; b < colours; ++b) {
-                const int dr = frame.palette[a * 3] - frame.palette[b * 3];
-                const int dg = frame.palette[a * 3 + 1] - frame.palette[b * 3 + 1];
-                const int db = frame.palette[a * 3 + 2] - frame.palette[b * 3 + 2];
-                distance[static_cast<size_t>(a) * colours + b] = static_cast<uint16_t>(
-                    std::min(dr * dr * 2 + dg * dg * 4 + db * db * 3, 65535));
-            }
-        }
-    }
-    const int transparent = frame.transparentIndex;
-
-    // The dictionary as a tree: exact children in the table, and each code's children as a
-    // list for the search of a close one.
-    auto child = std::make_unique<ChildTable>();
-    std::vector<int16_t> firstChild(lossy ? kMaxCode + 1 : 0, kNone);
-    std::vector<int16_t> nextSibling(lossy ? kMaxCode + 1 : 0, kNone);
-    std::vector<uint8_t> lastPixel(lossy ? kMaxCode + 1 : 0, 0);
-
-    uint8_t* pixels = frame.indices.data();
-    const size_t count = frame.indices.size();
-    int current = pixels[0];
-    for (size_t i = 1; i < count; ++i) {
-        const int pixel = pixels[i];
-        const int exact = child->Find(current, pixel);
-        if (exact != 0) {
-            current = exact;
-            continue;
-        }
-        if (lossy && pixel != transparent) {
-            int best = kNone;
-            int bestDistance = limit + 1;
-            const uint16_t* toPixel = &distance[static_cast<size_t>(pixel) * colours];
-            for (int c = firstChild[current]; c != kNone; c = nextSibling[c]) {
-                const int candidate = lastPixel[c];
-                if (candidate == transparent)
-                    continue;
-                // The table is symmetric: one row serves every candidate.
-                const int d = toPixel[candidate];
-                if (d < bestDistance) {
-                    bestDistance = d;
-                    best = c;
-                }
-            }
-            if (best != kNone) {
-                pixels[i] = lastPixel[best];
-                current = best;
-                continue;
-            }
-        }
-        // The string ends here: its code is written and a new one starts at this pixel.
-        writer.Put(current, running);
-        if (running >= kMaxCode) {
-            writer.Put(clearCode, running);
-            child->Clear();
-            if (lossy)
-                std::fill(firstChild.begin(), firstChild.end(), kNone);
-            running = eofCode + 1;
-            writer.ResetWidth(bits);
-        } else {
-            child->Add(current, pixel, running);
-            if (lossy) {
-                lastPixel[running] = static_cast<uint8_t>(pixel);
-                nextSibling[running] = firstChild[current];
-                firstChild[current] = static_cast<int16_t>(running);
-            }
-            ++running;
-        }
-        current = pixel;
-    }
-    writer.Put(current, running);
-    writer.Put(eofCode, running);
-    writer.Finish();
+    // The most a swap may cost, as a weighted squared distance (0: none).
+    const int limit = tolerance > 0 ? std::min(tolerance * tolerance * 9, 65534) : 0;
+    if (limit < 255)
+        Compress<uint8_t>(frame, limit);
+    else
+        Compress<uint16_t>(frame, limit);
 }
 
 } // namespace imgconv
