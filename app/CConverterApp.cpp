@@ -59,7 +59,8 @@ void ShowGifPreview(CMainDialog& dialog)
     if (shown)
         shown->close();
     const QString path = dialog.FileList()->RowPath(row);
-    shown = new CGifPreviewWindow(&dialog, FileNameBytes(path), FileNameForDisplay(path));
+    shown = new CGifPreviewWindow(
+        &dialog, FileNameBytes(path), FileNameForDisplay(path), dialog.RowEdit(row));
     shown->show();
 }
 

@@ -9,6 +9,9 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QMovie>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -21,7 +24,7 @@ QString Q(const std::string& text)
 } // namespace
 
 CGifPreviewWindow::CGifPreviewWindow(
-    QWidget* parent, const std::string& path, const QString& shownName)
+    QWidget* parent, const std::string& path, const QString& shownName, const FileEdit& edit)
     : QDialog(parent)
     , m_stopped(std::make_shared<std::atomic<bool>>(false))
     , m_tools(std::make_shared<ToolProcesses>())
@@ -35,15 +38,23 @@ CGifPreviewWindow::CGifPreviewWindow(
     m_picture->setObjectName("gifPicture");
     m_picture->setAlignment(Qt::AlignCenter);
     m_picture->setMinimumSize(240, 60);
+    m_picture->adjustSize();
     m_caption = new QLabel(this);
     m_caption->setObjectName("gifCaption");
     m_caption->setWordWrap(true);
     m_caption->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(m_picture, 0, Qt::AlignCenter);
+    // A GIF larger than the screen keeps its real size, in a view that scrolls.
+    m_view = new QScrollArea(this);
+    m_view->setObjectName("gifView");
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setAlignment(Qt::AlignCenter);
+    m_view->setWidget(m_picture);
+    layout->addWidget(m_view, 0, Qt::AlignCenter);
     layout->addWidget(m_caption);
+    FitToScreen();
 
-    // The settings as a conversion would read them now.
-    const SampleJob job = SampleJobFor(path, LoadSettings());
+    // The settings as a conversion would read them now, with the file's edit.
+    const SampleJob job = SampleJobFor(path, LoadSettings(), edit);
     m_worker = std::thread([this, job, stopped = m_stopped, tools = m_tools] {
         std::string gif;
         std::string reason;
@@ -84,6 +95,8 @@ void CGifPreviewWindow::ShowGif(const std::string& gif, const std::string& reaso
 {
     if (gif.empty()) {
         m_picture->setText(tr("No preview: %1").arg(Q(reason)));
+        m_picture->adjustSize();
+        FitToScreen();
         emit PreviewReady(false);
         return;
     }
@@ -119,6 +132,37 @@ void CGifPreviewWindow::UpdateCaption()
         if (!line.isEmpty())
             lines << line;
     m_caption->setText(lines.join(QLatin1Char('\n')));
+    FitToScreen();
+}
+
+void CGifPreviewWindow::FitToScreen()
+{
+    const QScreen* shownOn = screen();
+    const QRect room = shownOn ? shownOn->availableGeometry() : QRect(0, 0, 1024, 768);
+    // Room for the window's frame, its margins and the two lines under the picture.
+    const QSize most(std::max(room.width() - 80, 240),
+        std::max(room.height() - 120 - 3 * fontMetrics().height(), 120));
+    const QSize picture = m_picture->size();
+    QSize view = picture.boundedTo(most);
+    // A scroll bar takes room of its own from the other side.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    if (picture.width() > view.width())
+        view.setHeight(std::min(view.height() + bar, most.height()));
+    if (picture.height() > view.height())
+        view.setWidth(std::min(view.width() + bar, most.width()));
+    m_view->setFixedSize(view);
     // Wide enough for the estimate line, at least as wide as the picture.
-    m_caption->setFixedWidth(std::max(m_picture->width(), 360));
+    m_caption->setFixedWidth(std::max(view.width(), 360));
+    layout()->activate();
+    adjustSize();
+    // Keep the whole window on the screen it is on: the frame the window manager adds
+    // around it, with the window's new size (the resize itself may not have landed yet).
+    const QSize decoration = frameGeometry().size() - geometry().size();
+    QRect frame(frameGeometry().topLeft(), sizeHint() + decoration);
+    frame.moveRight(std::min(frame.right(), room.right()));
+    frame.moveBottom(std::min(frame.bottom(), room.bottom()));
+    frame.moveLeft(std::max(frame.left(), room.left()));
+    frame.moveTop(std::max(frame.top(), room.top()));
+    if (frame.topLeft() != frameGeometry().topLeft())
+        move(frame.topLeft());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/FileEdit.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <atomic>
@@ -10,6 +12,7 @@
 class QBuffer;
 class QLabel;
 class QMovie;
+class QScrollArea;
 class ToolProcesses;
 struct GifEstimate;
 
@@ -24,7 +27,9 @@ public:
     // Seconds of the clip the preview shows.
     static constexpr double kSeconds = 3.0;
 
-    CGifPreviewWindow(QWidget* parent, const std::string& path, const QString& shownName);
+    // `edit` is the file's own edit (trim, crop, speed, caption), as its conversion takes it.
+    CGifPreviewWindow(QWidget* parent, const std::string& path, const QString& shownName,
+        const FileEdit& edit = {});
     ~CGifPreviewWindow() override;
 
     // The size text and the estimate line under the picture (for tests).
@@ -44,7 +49,11 @@ private:
     void ShowGif(const std::string& gif, const std::string& reason);
     void ShowEstimate(const GifEstimate& estimate, const std::string& reason);
     void UpdateCaption();
+    // Shows the picture whole, or in a view as large as the screen allows, and keeps the
+    // window on the screen.
+    void FitToScreen();
 
+    QScrollArea* m_view = nullptr;
     QLabel* m_picture = nullptr;
     QLabel* m_caption = nullptr;
     QByteArray m_gif;
