@@ -52,7 +52,12 @@ FrameDiffer::FrameDiffer(int width, int height, const QuantizeSettings& settings
     , m_settings(settings)
     , m_shown(static_cast<size_t>(width) * height * 4, 0)
     , m_changed(static_cast<size_t>(width) * height, 0)
-{ }
+{
+    // Looked up per pixel of every moving area: worked out once.
+    m_limits.resize(kMostActivity + 1);
+    for (int activity = 0; activity <= kMostActivity; ++activity)
+        m_limits[static_cast<size_t>(activity)] = LimitFor(activity);
+}
 
 int FrameDiffer::Limit(const uint8_t* now, int x, int y) const
 {
@@ -73,7 +78,7 @@ int FrameDiffer::Limit(const uint8_t* now, int x, int y) const
         activity = std::max(activity, contrast(i - m_width));
     if (y + 1 < m_height)
         activity = std::max(activity, contrast(i + m_width));
-    return LimitFor(activity);
+    return m_limits[static_cast<size_t>(activity)];
 }
 
 int FrameDiffer::LimitFor(int activity) const

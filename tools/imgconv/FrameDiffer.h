@@ -42,6 +42,7 @@ private:
     QuantizeSettings m_settings;
     std::vector<uint8_t> m_shown;
     std::vector<uint8_t> m_changed; // per pixel: whether it must be drawn
+    std::vector<int> m_limits; // LimitFor, per activity
     Rect m_previousRect;
 };
 

@@ -94,7 +94,8 @@ namespace {
     // Mean squared colour error of the opaque pixels as mapped.
     double MappedError(const FrameJob& job, const IndexedFrame& frame)
     {
-        double sum = 0;
+        // Whole numbers: an integer sum is exact, and far cheaper than a floating one.
+        uint64_t sum = 0;
         size_t opaque = 0;
         for (size_t i = 0; i < frame.indices.size(); ++i) {
             const uint8_t* source = &job.rgba[i * 4];
@@ -104,10 +105,10 @@ namespace {
             const int dr = source[0] - mapped[0];
             const int dg = source[1] - mapped[1];
             const int db = source[2] - mapped[2];
-            sum += dr * dr + dg * dg + db * db;
+            sum += static_cast<uint64_t>(dr * dr + dg * dg + db * db);
             ++opaque;
         }
-        return opaque ? sum / static_cast<double>(opaque) : 0.0;
+        return opaque ? static_cast<double>(sum) / static_cast<double>(opaque) : 0.0;
     }
 
     KeptPalette Keep(const IndexedFrame& frame, double error)

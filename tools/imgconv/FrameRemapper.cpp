@@ -165,15 +165,14 @@ void FrameRemapper::BuildCell(int cell)
     const int lowB = (cell % kCellsPerSide) << kCellBits;
     const int bound = BoxDistances(m_entryR.data(), m_entryG.data(), m_entryB.data(),
         static_cast<int>(m_entryIndex.size()), lowR, lowG, lowB, m_nearBox.data());
+    // Closest to the cube first (of equally close ones, the earlier entry): the search ends
+    // at the first block that cannot beat the best so far. Distance and entry share one key.
     m_order.clear();
     for (size_t i = 0; i < m_entryIndex.size(); ++i) {
         if (m_nearBox[i] <= bound)
-            m_order.push_back(static_cast<uint16_t>(i));
+            m_order.push_back(static_cast<uint32_t>(m_nearBox[i]) << 8 | static_cast<uint32_t>(i));
     }
-    // Closest to the cube first: the search ends at the first block that cannot beat the
-    // best so far.
-    std::stable_sort(m_order.begin(), m_order.end(),
-        [&](uint16_t a, uint16_t b) { return m_nearBox[a] < m_nearBox[b]; });
+    std::sort(m_order.begin(), m_order.end());
     const int blocks = (static_cast<int>(m_order.size()) + kLanes - 1) / kLanes;
     const size_t at = m_lists.size();
     m_cellStart[static_cast<size_t>(cell)] = static_cast<int32_t>(at);
@@ -183,7 +182,7 @@ void FrameRemapper::BuildCell(int cell)
     for (size_t n = 0; n < m_order.size(); ++n) {
         int32_t* block = list + kLanes + n / kLanes * kBlockInts;
         const size_t lane = n % kLanes;
-        const uint16_t i = m_order[n];
+        const uint32_t i = m_order[n] & 0xff;
         block[lane] = m_entryR[i];
         block[kLanes + lane] = m_entryG[i];
         block[2 * kLanes + lane] = m_entryB[i];

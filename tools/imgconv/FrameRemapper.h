@@ -44,7 +44,7 @@ private:
     std::vector<int32_t> m_cellStart;
     std::vector<int32_t> m_lists;
     std::vector<int32_t> m_nearBox; // scratch: per entry, its least distance to the cell
-    std::vector<uint16_t> m_order; // scratch: the cell's candidates
+    std::vector<uint32_t> m_order; // scratch: the cell's candidates, by distance and entry
 };
 
 } // namespace imgconv

@@ -163,13 +163,23 @@ namespace {
             }
         }
         const int transparent = frame.transparentIndex;
+        // Transparent pixels are never made: the see-through entry is out of reach.
+        if (lossy && transparent >= 0 && transparent < colours) {
+            for (int a = 0; a < colours; ++a)
+                distance[static_cast<size_t>(a) * colours + transparent]
+                    = static_cast<Distance>(limit + 1);
+        }
 
         // The dictionary as a tree: exact children in the table, and each code's children as
         // a list for the search of a close one.
         auto child = std::make_unique<ChildTable>();
+        struct Node
+        {
+            int16_t nextSibling;
+            uint8_t lastPixel;
+        };
         std::vector<int16_t> firstChild(lossy ? kMaxCode + 1 : 0, kNone);
-        std::vector<int16_t> nextSibling(lossy ? kMaxCode + 1 : 0, kNone);
-        std::vector<uint8_t> lastPixel(lossy ? kMaxCode + 1 : 0, 0);
+        std::vector<Node> node(lossy ? kMaxCode + 1 : 0, Node { kNone, 0 });
 
         uint8_t* pixels = frame.indices.data();
         const size_t count = frame.indices.size();
@@ -185,19 +195,16 @@ namespace {
                 int best = kNone;
                 int bestDistance = limit + 1;
                 const Distance* toPixel = &distance[static_cast<size_t>(pixel) * colours];
-                for (int c = firstChild[current]; c != kNone; c = nextSibling[c]) {
-                    const int candidate = lastPixel[c];
-                    if (candidate == transparent)
-                        continue;
+                for (int c = firstChild[current]; c != kNone; c = node[c].nextSibling) {
                     // The table is symmetric: one row serves every candidate.
-                    const int d = toPixel[candidate];
+                    const int d = toPixel[node[c].lastPixel];
                     if (d < bestDistance) {
                         bestDistance = d;
                         best = c;
                     }
                 }
                 if (best != kNone) {
-                    pixels[i] = lastPixel[best];
+                    pixels[i] = node[best].lastPixel;
                     current = best;
                     continue;
                 }
@@ -214,8 +221,7 @@ namespace {
             } else {
                 child->Add(current, pixel, running);
                 if (lossy) {
-                    lastPixel[running] = static_cast<uint8_t>(pixel);
-                    nextSibling[running] = firstChild[current];
+                    node[running] = Node { firstChild[current], static_cast<uint8_t>(pixel) };
                     firstChild[current] = static_cast<int16_t>(running);
                 }
                 ++running;
