@@ -4,6 +4,7 @@
 #include "ImgconvTestSupport.h"
 #include "tests/support/ProcessRun.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -32,6 +33,13 @@ TEST(SegmentSizes, TakesOnlyALeadingOption)
         { { "-segments", "6,0" }, false, {}, 2 },
         { { "-segments", "6,x" }, false, {}, 2 },
         { { "-segments", "1234567" }, false, {}, 2 },
+        // W+M: W frames only compared, given as -W, then M encoded.
+        { { "-segments", "4+2,6,1+1" }, true, { -4, 2, 6, -1, 1 }, 0 },
+        { { "-segments", "4+" }, false, {}, 2 },
+        { { "-segments", "+2" }, false, {}, 2 },
+        { { "-segments", "4+0" }, false, {}, 2 },
+        { { "-segments", "4+2+1" }, false, {}, 2 },
+        { { "-segments", "4++2" }, false, {}, 2 },
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
@@ -85,6 +93,64 @@ TEST(SegmentSizes, AStretchTakesTheBytesOfItsOwnGif)
     // Nothing written beside the frames.
     for (const auto& e : fs::directory_iterator(dir / "all"))
         EXPECT_EQ(e.path().extension(), ".png") << e.path();
+    fs::remove_all(dir);
+}
+
+// A stretch W+M starts from the picture a viewer sees after its first W frames: frames that
+// repeat it add nothing, and the first GIF frame is that picture as a GIF of its own would
+// hold it. The frames after keep their numbers, and nothing is left beside the frames.
+TEST(SegmentSizes, WarmedUpStretchStartsFromTheShownPicture)
+{
+    const fs::path dir = fs::temp_directory_path() / ("segwarm-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "frames");
+    fs::create_directories(dir / "alone");
+    const auto write = [&](int number, const Image& picture) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f%08d.png", number);
+        WritePng((dir / "frames" / name).string(), picture);
+    };
+    // Frames 1-3 change everywhere; 4-5 repeat frame 3 (stretch 1, 3+2). Frames 6-7 are
+    // the same picture, then 8 moves a square on it (stretch 2, 2+1).
+    for (int i = 1; i <= 3; ++i)
+        write(i, TestPicture(64, 48, i));
+    write(4, TestPicture(64, 48, 3));
+    write(5, TestPicture(64, 48, 3));
+    write(6, TestPicture(64, 48, 5));
+    write(7, TestPicture(64, 48, 5));
+    Image moved = TestPicture(64, 48, 5);
+    moved.FillRect(20, 10, 12, 12, 250, 20, 20);
+    write(8, moved);
+    WritePng((dir / "alone" / "f00000001.png").string(), TestPicture(64, 48, 3));
+
+    const ToolRun run = runProgram(SABLEWICK_BIN_DIR "imgconv.dll",
+        { "-segments", "3+2,2+1", "-delay", "10", "-loop", "0",
+            (dir / "frames" / "f*.png").string(), "-" });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_EQ(RunImgconv({ "-delay", "10", "-loop", "0", (dir / "alone" / "f*.png").string(),
+                             (dir / "alone.gif").string() })
+                  .status,
+        0);
+    std::istringstream lines(run.out);
+    std::string first;
+    std::string second;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    const std::string head = "imgconv: segment 1: 64x48, 5 frames in ";
+    ASSERT_EQ(first.rfind(head, 0), 0u) << run.out;
+    EXPECT_EQ(first.substr(first.find(" s:")),
+        " s: 1:" + std::to_string(fs::file_size(dir / "alone.gif") - 1))
+        << run.out;
+    ASSERT_EQ(second.rfind("imgconv: segment 2: 64x48, 3 frames in ", 0), 0u) << run.out;
+    const std::string pairs = second.substr(second.find(" s:") + 3);
+    EXPECT_EQ(pairs.rfind(" 1:", 0), 0u) << run.out;
+    EXPECT_NE(pairs.find(" 3:"), std::string::npos) << run.out;
+    EXPECT_EQ(std::count(pairs.begin(), pairs.end(), ':'), 2) << run.out;
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir / "frames")) {
+        EXPECT_EQ(e.path().filename().string().rfind("f0000000", 0), 0u) << e.path();
+        ++files;
+    }
+    EXPECT_EQ(files, 8);
     fs::remove_all(dir);
 }
 
