@@ -66,12 +66,14 @@ GifEstimate GifEstimate::FromSamples(const SegmentSamples& samples)
     e.Height = samples.Height;
 
     long long sourceFrames = 0;
+    long long encodedFrames = 0;
     long long gifFrames = 0;
     long long bytes = 0;
     double videoSeconds = 0.0;
     double imageSeconds = 0.0;
     for (const SegmentSample& segment : samples.Segments) {
         sourceFrames += segment.SourceFrames;
+        encodedFrames += segment.EncodedFrames > 0 ? segment.EncodedFrames : segment.SourceFrames;
         gifFrames += static_cast<long long>(segment.GifFrames.size());
         for (const SampledGifFrame& frame : segment.GifFrames)
             bytes += frame.Bytes;
@@ -79,7 +81,10 @@ GifEstimate GifEstimate::FromSamples(const SegmentSamples& samples)
         imageSeconds += segment.ImageSeconds;
     }
     const double clip = static_cast<double>(samples.ClipFrames);
-    e.Seconds = sourceFrames > 0 ? (videoSeconds + imageSeconds) * clip / sourceFrames : 0.0;
+    // The image tool's time goes to the frames it encoded; comparing the others costs little.
+    e.Seconds = sourceFrames > 0
+        ? videoSeconds * clip / sourceFrames + imageSeconds * clip / encodedFrames
+        : 0.0;
 
     if (samples.Whole) {
         // The stretch was the whole clip: this is the GIF itself.

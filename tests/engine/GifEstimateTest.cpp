@@ -121,6 +121,19 @@ TEST(GifEstimate, TimeScalesWithTheFrames)
     EXPECT_DOUBLE_EQ(GifEstimate::FromSamples(samples).Seconds, 20.0);
 }
 
+// Stretches whose first frames were only compared: the image tool's time is that of the
+// frames it encoded, the video tool's that of all it took.
+TEST(GifEstimate, ImageTimeScalesWithTheEncodedFrames)
+{
+    SegmentSamples samples;
+    samples.Segments = { Stretch(5, 1000, 100, 0.5), Stretch(5, 1000, 100, 0.5) };
+    for (SegmentSample& s : samples.Segments)
+        s.EncodedFrames = 2;
+    samples.ClipFrames = 100;
+    // Video: 1 s for 10 frames, 10 s for 100; image: 1 s for 4 frames, 25 s for 100.
+    EXPECT_DOUBLE_EQ(GifEstimate::FromSamples(samples).Seconds, 35.0);
+}
+
 TEST(GifEstimate, NoStretchesNoEstimate)
 {
     SegmentSamples samples;
@@ -153,6 +166,31 @@ TEST(SegmentSamples, ReadsTheToolsLines)
     ASSERT_EQ(s.Segments[1].GifFrames.size(), 2u);
     EXPECT_EQ(s.Segments[1].GifFrames[1].Start, 3);
     EXPECT_EQ(s.Segments[1].GifFrames[1].Bytes, 80);
+}
+
+// The last `measured` frames of each stretch are encoded, the ones before only compared;
+// a stretch that is the whole clip, or no longer than that, is encoded whole.
+TEST(SegmentSamples, TellsTheImageToolWhichFramesToEncode)
+{
+    const struct
+    {
+        const char* video;
+        int measured;
+        const char* counts;
+    } cases[] = {
+        { kVideoLines, 0, "3,3" },
+        { kVideoLines, 1, "2+1,2+1" },
+        { kVideoLines, 2, "1+2,1+2" },
+        { kVideoLines, 3, "3,3" },
+        { "video.dll: segment 1 at 0.000 s: 7 frames in 0.1 s\nvideo.dll: clip of 7 frames\n", 2,
+            "7" },
+        { "video.dll: segment 1 at 0.000 s: 7 frames in 0.1 s\nvideo.dll: clip of 90 frames\n", 2,
+            "5+2" },
+        { "video.dll: 6 frames written\n", 1, "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SegmentSamples::FrameCounts(c.video, c.measured), c.counts)
+            << c.video << c.measured;
 }
 
 TEST(SegmentSamples, RefusesLinesThatDoNotMatch)
