@@ -2,15 +2,15 @@
 
 #include "tools/imgconv/ConversionPipeline.h"
 #include "tools/imgconv/FrameDiffer.h"
+#include "tools/imgconv/FrameQuantizer.h"
+#include "tools/imgconv/GifFileWriter.h"
+#include "tools/imgconv/LossyLzw.h"
 #include "tools/imgconv/PngFrame.h"
 
-#include <charconv>
 #include <chrono>
-#include <csetjmp>
 #include <cstdio>
-#include <filesystem>
-#include <png.h>
-#include <unistd.h>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace imgconv {
@@ -35,103 +35,119 @@ namespace {
         return digits > 0 && value >= 1;
     }
 
-    // Kept free of C++ objects: libpng reports failure by longjmp.
-    bool EncodeRgba(FILE* out, const RgbaImage* image, png_bytep* rows, const char* interval)
+    // A decoded frame, checked against the size of the stretch's first.
+    bool ReadFrame(
+        const std::string& path, const PngSize& size, PngFrame& frame, std::string& error)
     {
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        if (!png)
-            return false;
-        png_infop info = png_create_info_struct(png);
-        if (!info) {
-            png_destroy_write_struct(&png, nullptr);
-            return false;
-        }
-        if (setjmp(png_jmpbuf(png))) {
-            png_destroy_write_struct(&png, &info);
-            return false;
-        }
-        png_init_io(png, out);
-        png_set_IHDR(png, info, static_cast<png_uint_32>(image->width),
-            static_cast<png_uint_32>(image->height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-            PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        // Read once, right away: stored blocks are the cheapest to write and to read.
-        png_set_compression_level(png, 0);
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-        png_text text {};
-        if (interval) {
-            text.compression = PNG_TEXT_COMPRESSION_NONE;
-            text.key = const_cast<png_charp>("FrameInterval");
-            text.text = const_cast<png_charp>(interval);
-            png_set_text(png, info, &text, 1);
-        }
-        png_write_info(png, info);
-        png_write_image(png, rows);
-        png_write_end(png, info);
-        png_destroy_write_struct(&png, &info);
-        return true;
+        frame = ReadPngFrame(path);
+        if (frame.error.empty()
+            && (frame.image.width != size.width || frame.image.height != size.height))
+            frame.error = "frame '" + path + "' is " + std::to_string(frame.image.width) + "x"
+                + std::to_string(frame.image.height) + ", not " + std::to_string(size.width) + "x"
+                + std::to_string(size.height) + " as the first frame";
+        error = frame.error;
+        return error.empty();
     }
 
-    bool WriteRgbaPng(const std::string& path, const RgbaImage& image,
-        std::optional<double> interval, std::string& error)
+    // The later frames of stretches that start from the picture their first frames leave
+    // shown, encoded one by one with the conversion's own parts: its comparison, palette
+    // search, compression and GIF writer. The pipeline would have to encode that picture
+    // as a first frame, which costs as much as a few later frames; the GIF has only one
+    // first frame, and it is encoded once, from the first stretch.
+    class LaterFrames
     {
-        std::vector<png_bytep> rows(static_cast<size_t>(image.height));
-        for (int y = 0; y < image.height; ++y)
-            rows[static_cast<size_t>(y)] = const_cast<png_bytep>(
-                image.pixels.data() + static_cast<size_t>(y) * image.width * 4);
-        char text[64] = {};
-        if (interval)
-            *std::to_chars(text, text + sizeof text - 1, *interval, std::chars_format::general, 17)
-                 .ptr
-                = '\0';
-        FILE* out = std::fopen(path.c_str(), "wb");
-        bool ok = out && EncodeRgba(out, &image, rows.data(), interval ? text : nullptr);
-        if (out && std::fclose(out) != 0)
-            ok = false;
-        if (!ok)
-            error = "cannot write '" + path + "'";
-        return ok;
-    }
+    public:
+        LaterFrames(const QuantizeSettings& settings, const CommandLine& command)
+            : m_settings(settings)
+            , m_quantizer(settings)
+            , m_loop(command.loop)
+        { }
 
-    // The picture a viewer sees once the GIF has shown `frames`: the first whole, then of
-    // each later one what the encoder would draw, so what moved less than the still
-    // threshold keeps its older colour as in a long GIF.
-    bool ShownAfter(const std::vector<std::string>& frames, const QuantizeSettings& settings,
-        PngFrame& shown, std::string& error)
-    {
-        shown = ReadPngFrame(frames.front());
-        if (!shown.error.empty()) {
-            error = shown.error;
-            return false;
-        }
-        const int width = shown.image.width;
-        FrameDiffer differ(width, shown.image.height, settings);
-        differ.Next(shown.image);
-        for (size_t i = 1; i < frames.size(); ++i) {
-            PngFrame frame = ReadPngFrame(frames[i]);
-            if (frame.error.empty()
-                && (frame.image.width != width || frame.image.height != shown.image.height))
-                frame.error = "frame '" + frames[i] + "' is not the size of the first one";
-            if (!frame.error.empty()) {
-                error = frame.error;
-                return false;
+        bool Encode(const std::vector<std::string>& files, int warm, const PngSize& size,
+            std::vector<std::pair<long, long long>>& frames, std::string& error)
+        {
+            FrameDiffer differ(size.width, size.height, m_settings);
+            PngFrame frame;
+            for (int i = 0; i < static_cast<int>(files.size()); ++i) {
+                if (!ReadFrame(files[static_cast<size_t>(i)], size, frame, error))
+                    return false;
+                FrameChange change = differ.Next(frame.image);
+                if (i == 0) {
+                    if (m_head < 0 && !Put(std::move(change.job), true, m_head, error))
+                        return false;
+                    frames.emplace_back(1, m_head);
+                    continue;
+                }
+                // Unchanged frames merge into the one before, as in the GIF.
+                if (i < warm || change.unchanged)
+                    continue;
+                long long bytes = 0;
+                change.job.sourceNumber = i + 1;
+                if (!Put(std::move(change.job), i == warm, bytes, error))
+                    return false;
+                frames.emplace_back(i + 1, bytes);
             }
-            const FrameChange change = differ.Next(frame.image);
-            if (change.unchanged)
-                continue;
-            const Rect& r = change.job.rect;
-            for (int y = 0; y < r.height; ++y) {
-                for (int x = 0; x < r.width; ++x) {
-                    const uint8_t* drawn
-                        = &change.job.rgba[(static_cast<size_t>(y) * r.width + x) * 4];
-                    if (drawn[3] >= 128)
-                        std::copy_n(drawn, 4,
-                            &shown.image.pixels[(static_cast<size_t>(y + r.y) * width + r.x + x)
-                                * 4]);
+            return true;
+        }
+
+    private:
+        // Quantises, compresses and writes one frame; `first` starts a palette run, later
+        // frames of the stretch share its palette as the pipeline's runs do.
+        bool Put(FrameJob job, bool first, long long& bytes, std::string& error)
+        {
+            // The first frame's bytes take in the file's header.
+            const long long before = m_writer ? m_writer->BytesWritten() : 0;
+            if (!m_writer) {
+                m_writer = std::make_unique<GifFileWriter>(std::string());
+                if (!m_writer->Begin(job.rect.width, job.rect.height, m_loop)) {
+                    error = m_writer->Error();
+                    return false;
                 }
             }
+            const size_t area
+                = static_cast<size_t>(job.rect.width) * static_cast<size_t>(job.rect.height);
+            const KeptPalette* earlier = nullptr;
+            if (first) {
+                m_kept.reset();
+                m_run = 0;
+            }
+            if (m_settings.paletteRun > 1 && area * 8 >= m_keptArea) {
+                if (m_kept && m_run < m_settings.paletteRun && area * 2 <= m_keptArea * 3) {
+                    earlier = &*m_kept;
+                } else {
+                    job.keepPalette = true;
+                    m_keptArea = area;
+                    m_run = 0;
+                }
+            }
+            ++m_run;
+            QuantizeResult result = m_quantizer.Quantize(job, earlier);
+            if (!result.error.empty()) {
+                error = result.error;
+                return false;
+            }
+            if (job.keepPalette)
+                m_kept = std::move(result.palette);
+            CompressImageData(result.frame, m_settings.lossy);
+            if (!m_writer->PutFrame(result.frame, kDelay, Disposal::LeaveInPlace)) {
+                error = m_writer->Error();
+                return false;
+            }
+            bytes = m_writer->BytesWritten() - before;
+            return true;
         }
-        return true;
-    }
+
+        static constexpr int kDelay = 10; // any: a frame's size does not depend on it
+
+        const QuantizeSettings m_settings;
+        const FrameQuantizer m_quantizer;
+        const int m_loop;
+        std::unique_ptr<GifFileWriter> m_writer;
+        long long m_head = -1; // the first frame with the file's header
+        std::optional<KeptPalette> m_kept;
+        size_t m_keptArea = 0;
+        int m_run = 0;
+    };
 
 } // namespace
 
@@ -194,66 +210,48 @@ bool EncodeSegments(const CommandLine& command, const std::vector<std::string>& 
     stretch.form = OutputForm::Animation;
     stretch.maxSize.reset();
     stretch.output.clear(); // counted, not written
+    FrameQuantizer::UseOneThreadHere();
+    LaterFrames later(settings, stretch);
 
     size_t first = 0;
     int number = 0;
     for (size_t i = 0; i < counts.size(); ++i) {
-        const auto take = [&](int count) {
-            std::vector<std::string> part(files.begin() + static_cast<std::ptrdiff_t>(first),
-                files.begin() + static_cast<std::ptrdiff_t>(first + static_cast<size_t>(count)));
-            first += static_cast<size_t>(count);
-            return part;
-        };
-        const auto began = std::chrono::steady_clock::now();
         int warm = 0;
-        std::string shownPath;
-        std::vector<std::string> part;
+        int count = counts[i] < 0 ? -counts[i] : counts[i];
         if (counts[i] < 0 && i + 1 < counts.size() && counts[i + 1] > 0) {
-            warm = -counts[i];
-            const std::vector<std::string> earlier = take(warm);
-            part = take(counts[++i]);
-            PngFrame shown;
-            if (!ShownAfter(earlier, settings, shown, error))
-                return false;
-            // Beside the frames, in the caller's private folder, and gone once encoded.
-            shownPath = (std::filesystem::path(earlier.front()).parent_path()
-                / ("shown-" + std::to_string(::getpid()) + ".png"))
-                            .string();
-            if (!WriteRgbaPng(shownPath, shown.image, shown.frameInterval, error))
-                return false;
-            part.insert(part.begin(), shownPath);
-        } else {
-            part = take(counts[i] < 0 ? -counts[i] : counts[i]);
+            warm = count;
+            count += counts[++i];
         }
-        const int frameCount = warm + static_cast<int>(part.size()) - (warm > 0 ? 1 : 0);
+        std::vector<std::string> part(files.begin() + static_cast<std::ptrdiff_t>(first),
+            files.begin() + static_cast<std::ptrdiff_t>(first + static_cast<size_t>(count)));
+        first += static_cast<size_t>(count);
         const PngSize size = ReadPngSize(part.front());
         if (!size.error.empty()) {
             error = size.error;
-            if (!shownPath.empty())
-                std::remove(shownPath.c_str());
             return false;
         }
         std::vector<std::pair<long, long long>> frames; // start frame, bytes
-        long long before = 0;
-        ConversionPipeline pipeline(stretch, std::move(part), settings, threads);
-        pipeline.WatchSize([&](long sourceNumber, long long bytes) {
-            // After the shown picture, frames keep their numbers in the stretch.
-            frames.emplace_back(
-                sourceNumber > 1 ? sourceNumber + warm - (warm > 0 ? 1 : 0) : 1, bytes - before);
-            before = bytes;
-            return true;
-        });
-        const bool ran = pipeline.Run();
-        if (!shownPath.empty())
-            std::remove(shownPath.c_str());
-        if (!ran) {
-            error = pipeline.Error();
-            return false;
+        const auto began = std::chrono::steady_clock::now();
+        if (warm > 0) {
+            if (!later.Encode(part, warm, size, frames, error))
+                return false;
+        } else {
+            long long before = 0;
+            ConversionPipeline pipeline(stretch, std::move(part), settings, threads);
+            pipeline.WatchSize([&](long sourceNumber, long long bytes) {
+                frames.emplace_back(sourceNumber, bytes - before);
+                before = bytes;
+                return true;
+            });
+            if (!pipeline.Run()) {
+                error = pipeline.Error();
+                return false;
+            }
         }
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
         std::string line = "imgconv: segment " + std::to_string(++number) + ": "
             + std::to_string(size.width) + "x" + std::to_string(size.height) + ", "
-            + std::to_string(frameCount) + " frames in ";
+            + std::to_string(count) + " frames in ";
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.4f", took.count());
         line += seconds;

@@ -23,9 +23,11 @@ const char* SegmentHelpText();
 // file (a size budget is not applied: the estimate is of the GIF without one), and prints
 // for each "imgconv: segment N: WxH, F frames in T s: S:B S:B ..." where each S:B is a GIF
 // frame that starts at source frame S of the stretch and takes B bytes (the first also
-// holds the file's header). A stretch with W frames to bring up to date first starts with
-// the picture a viewer would see after them, as frame 1; its later frames then change what
-// has drifted as in a long GIF, and they keep their numbers in the stretch (W+1 on).
+// holds the file's header). A stretch W+M only compares its first W frames, bringing the
+// picture a viewer sees up to date, and then encodes its last M frames against that
+// picture, as a long GIF's later frames are encoded: what moved slowly is redrawn once it
+// has drifted past the still threshold. Its S:B start with the first stretch's first frame
+// (the GIF's one first frame), then W+1 on.
 bool EncodeSegments(const CommandLine& command, const std::vector<std::string>& files,
     const std::vector<int>& counts, const QuantizeSettings& settings, int threads,
     std::string& error);
