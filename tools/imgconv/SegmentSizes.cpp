@@ -7,7 +7,9 @@
 #include "tools/imgconv/LossyLzw.h"
 #include "tools/imgconv/PngFrame.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -67,13 +69,24 @@ namespace {
             std::vector<std::pair<long, long long>>& frames, std::string& error)
         {
             FrameDiffer differ(size.width, size.height, m_settings);
+            const double area = static_cast<double>(size.width) * size.height;
             PngFrame frame;
+            double encodedArea = 0.0;
+            bool first = true;
+            // Of the frames encoded: their bytes less what any frame takes, and the pixels
+            // they draw.
+            double drawnBytes = 0.0;
+            double drawnPixels = 0.0;
+            double overhead = 0.0;
+            int encoded = 0;
+            std::vector<std::pair<long, double>> skipped; // frame, pixels drawn
             for (int i = 0; i < static_cast<int>(files.size()); ++i) {
                 if (!ReadFrame(files[static_cast<size_t>(i)], size, frame, error))
                     return false;
                 FrameChange change = differ.Next(frame.image);
                 if (i == 0) {
-                    if (m_head < 0 && !Put(std::move(change.job), true, m_head, error))
+                    long long ignored = 0;
+                    if (m_head < 0 && !Put(std::move(change.job), true, m_head, ignored, error))
                         return false;
                     frames.emplace_back(1, m_head);
                     continue;
@@ -81,11 +94,35 @@ namespace {
                 // Unchanged frames merge into the one before, as in the GIF.
                 if (i < warm || change.unchanged)
                     continue;
+                const Rect& r = change.job.rect;
+                double pixels = 0.0;
+                for (size_t p = 3; p < change.job.rgba.size(); p += 4)
+                    pixels += change.job.rgba[p] >= 128 ? 1.0 : 0.0;
+                // Encoding costs with the area drawn: past a budget, a frame's bytes are
+                // those of the encoded ones scaled by the pixels it draws.
+                if (encoded > 0 && encodedArea >= kEncodedShare * area) {
+                    skipped.emplace_back(i + 1, pixels);
+                    continue;
+                }
+                encodedArea += static_cast<double>(r.width) * r.height;
                 long long bytes = 0;
+                long long fixed = 0;
                 change.job.sourceNumber = i + 1;
-                if (!Put(std::move(change.job), i == warm, bytes, error))
+                if (!Put(std::move(change.job), first, bytes, fixed, error))
                     return false;
+                first = false;
                 frames.emplace_back(i + 1, bytes);
+                drawnBytes += static_cast<double>(bytes - fixed);
+                drawnPixels += pixels;
+                overhead += static_cast<double>(fixed);
+                ++encoded;
+            }
+            if (!skipped.empty()) {
+                const double perPixel = drawnPixels > 0.0 ? drawnBytes / drawnPixels : 0.0;
+                for (const auto& [number, pixels] : skipped)
+                    frames.emplace_back(
+                        number, std::llround(overhead / encoded + perPixel * pixels));
+                std::sort(frames.begin(), frames.end());
             }
             return true;
         }
@@ -93,7 +130,8 @@ namespace {
     private:
         // Quantises, compresses and writes one frame; `first` starts a palette run, later
         // frames of the stretch share its palette as the pipeline's runs do.
-        bool Put(FrameJob job, bool first, long long& bytes, std::string& error)
+        // `fixed` is what the frame takes whatever it draws: its headers and palette.
+        bool Put(FrameJob job, bool first, long long& bytes, long long& fixed, std::string& error)
         {
             // The first frame's bytes take in the file's header.
             const long long before = m_writer ? m_writer->BytesWritten() : 0;
@@ -134,10 +172,15 @@ namespace {
                 return false;
             }
             bytes = m_writer->BytesWritten() - before;
+            // Control block 8, descriptor 10, code size 1, end 1.
+            fixed = 20 + static_cast<long long>(result.frame.palette.size());
             return true;
         }
 
         static constexpr int kDelay = 10; // any: a frame's size does not depend on it
+        // The area a stretch's later frames encode before the rest are scaled from them,
+        // in frames: with a whole frame changing every time, one is encoded.
+        static constexpr double kEncodedShare = 1.0;
 
         const QuantizeSettings m_settings;
         const FrameQuantizer m_quantizer;
