@@ -8,6 +8,7 @@
 #include "platform/AsciiText.h"
 #include "platform/ProgramFolder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -59,7 +60,7 @@ SamplePlan DefaultSamplePlan()
         int measured = 0;
         const int fields = std::sscanf(text, "%dx%d/%d", &count, &frames, &measured);
         if (fields >= 2 && count >= 1 && count <= 64 && frames >= 2 && frames <= 1000
-            && measured >= 0 && measured < frames)
+            && measured >= 0)
             plan = { count, frames, measured };
     }
     return plan;
@@ -132,8 +133,8 @@ GifEstimate EstimateFile(const SampleJob& job, const std::atomic<bool>& stopped,
     }
     if (plan.Measured > 0 && !samples.Whole)
         for (SegmentSample& segment : samples.Segments)
-            if (segment.SourceFrames > plan.Measured)
-                segment.EncodedFrames = 1 + plan.Measured;
+            if (segment.SourceFrames > 1)
+                segment.EncodedFrames = 1 + std::min(plan.Measured, segment.SourceFrames / 2);
     GifEstimate estimate = GifEstimate::FromSamples(samples);
     // Back and forth: the way back shows every frame but the two turning ones again, each
     // holding about as much change as on the way out.

@@ -40,8 +40,8 @@ SampleJob SampleJobFor(
 struct SamplePlan
 {
     int Count = 3;
-    int Frames = 6;
-    int Measured = 1;
+    int Frames = 8;
+    int Measured = 4;
 };
 SamplePlan DefaultSamplePlan();
 

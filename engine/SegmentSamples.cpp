@@ -1,5 +1,6 @@
 #include "engine/SegmentSamples.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -42,8 +43,10 @@ std::string SegmentSamples::FrameCounts(const std::string& videoOutput, int meas
     for (int frames : stretches) {
         if (!counts.empty())
             counts += ',';
-        if (measured > 0 && frames > measured)
-            counts += std::to_string(frames - measured) + '+' + std::to_string(measured);
+        // At least half of a stretch brings the picture up to date.
+        const int last = std::min(measured, frames / 2);
+        if (last > 0)
+            counts += std::to_string(frames - last) + '+' + std::to_string(last);
         else
             counts += std::to_string(frames);
     }

@@ -36,7 +36,7 @@ struct SegmentSamples
     static bool FromToolOutput(
         const std::string& videoOutput, const std::string& imageOutput, SegmentSamples* samples);
     // The video tool's stretches as imgconv.dll -segments takes them ("6,6,5"); empty when
-    // it told none. With `measured`, a stretch longer than that encodes only its last
-    // `measured` frames, from the picture the ones before leave ("5+1,5+1,4+1").
+    // it told none. With `measured`, a stretch encodes only its last `measured` frames, or
+    // half of it when shorter, from the picture the ones before leave ("4+4,4+4,2+2").
     static std::string FrameCounts(const std::string& videoOutput, int measured = 0);
 };

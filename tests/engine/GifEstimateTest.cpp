@@ -168,8 +168,8 @@ TEST(SegmentSamples, ReadsTheToolsLines)
     EXPECT_EQ(s.Segments[1].GifFrames[1].Bytes, 80);
 }
 
-// The last `measured` frames of each stretch are encoded, the ones before only compared;
-// a stretch that is the whole clip, or no longer than that, is encoded whole.
+// The last `measured` frames of each stretch are encoded, the ones before only compared,
+// never more than half; a stretch that is the whole clip is encoded whole.
 TEST(SegmentSamples, TellsTheImageToolWhichFramesToEncode)
 {
     const struct
@@ -180,8 +180,7 @@ TEST(SegmentSamples, TellsTheImageToolWhichFramesToEncode)
     } cases[] = {
         { kVideoLines, 0, "3,3" },
         { kVideoLines, 1, "2+1,2+1" },
-        { kVideoLines, 2, "1+2,1+2" },
-        { kVideoLines, 3, "3,3" },
+        { kVideoLines, 4, "2+1,2+1" }, // at least half of a stretch only compared
         { "video.dll: segment 1 at 0.000 s: 7 frames in 0.1 s\nvideo.dll: clip of 7 frames\n", 2,
             "7" },
         { "video.dll: segment 1 at 0.000 s: 7 frames in 0.1 s\nvideo.dll: clip of 90 frames\n", 2,

@@ -70,7 +70,7 @@ Outcome<std::optional<SegmentRequest>> TakeSegmentOption(std::vector<std::string
 const char* SegmentHelpText()
 {
     return "With a leading -segments COUNTxFRAMES (before -i), only COUNT stretches of up to\n"
-           "FRAMES frames each (at most a twelfth of the range's frames in all, no fewer than\n"
+           "FRAMES frames each (at most an eighth of the range's frames in all, no fewer than\n"
            "3 each; a single stretch as long as asked), spread over the range and started at\n"
            "keyframes where the file's index has them, are written (numbered on without gaps),\n"
            "for an estimate of the whole; a line per stretch tells its frames and time.\n";

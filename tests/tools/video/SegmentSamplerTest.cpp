@@ -48,10 +48,10 @@ TEST(SegmentSampler, ShortensTheStretchesOfAShortClip)
         long long clipFrames;
         int frames;
     } cases[] = {
-        { { 3, 6 }, 1000, 6 }, // a twelfth would be 83 frames: as asked
-        { { 3, 6 }, 216, 6 }, // exactly a twelfth
-        { { 3, 6 }, 150, 4 }, // 12.5 frames: 4 each
-        { { 3, 6 }, 100, 3 }, // 8: no fewer than 3 each
+        { { 3, 6 }, 1000, 6 }, // an eighth would be 125 frames: as asked
+        { { 3, 6 }, 144, 6 }, // exactly an eighth
+        { { 3, 6 }, 100, 4 }, // 12.5 frames: 4 each
+        { { 3, 6 }, 60, 3 }, // 7.5: no fewer than 3 each
         { { 3, 6 }, 10, 3 }, { { 3, 2 }, 10, 2 }, // never longer than asked
     };
     for (const auto& c : cases) {
