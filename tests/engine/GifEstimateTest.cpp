@@ -112,6 +112,23 @@ TEST(GifEstimate, StretchesThatDisagreeWidenTheRange)
     EXPECT_GT(d.High - d.Low, a.High - a.Low);
 }
 
+// Later frames far smaller than the first: a picture that mostly stands still, whose slow
+// changes short stretches underrate; its range reaches further up, never down.
+TEST(GifEstimate, MostlyStillPictureReachesFurtherUp)
+{
+    SegmentSamples moving;
+    moving.Segments = { Stretch(6, 1000, 1000), Stretch(6, 1000, 1000) };
+    moving.ClipFrames = 100;
+    SegmentSamples still = moving;
+    still.Segments = { Stretch(6, 100000, 1000), Stretch(6, 100000, 1000) };
+    const GifEstimate m = GifEstimate::FromSamples(moving);
+    const GifEstimate s = GifEstimate::FromSamples(still);
+    const auto up = [](const GifEstimate& e) { return double(e.High) / double(e.Bytes); };
+    const auto down = [](const GifEstimate& e) { return double(e.Low) / double(e.Bytes); };
+    EXPECT_GT(up(s), up(m) + 0.3);
+    EXPECT_NEAR(down(s), down(m), 0.02);
+}
+
 TEST(GifEstimate, TimeScalesWithTheFrames)
 {
     SegmentSamples samples;

@@ -99,7 +99,10 @@ namespace {
                 for (size_t p = 3; p < change.job.rgba.size(); p += 4)
                     pixels += change.job.rgba[p] >= 128 ? 1.0 : 0.0;
                 // Encoding costs with the area drawn: past a budget, a frame's bytes are
-                // those of the encoded ones scaled by the pixels it draws.
+                // those of the encoded ones scaled by the pixels it draws. Bytes grow more
+                // slowly than those pixels (larger changes hold longer runs for the
+                // compression): by their square root, which measured closest, where
+                // proportional overrated and equal underrated.
                 if (encoded > 0 && encodedArea >= kEncodedShare * area) {
                     skipped.emplace_back(i + 1, pixels);
                     continue;
@@ -118,10 +121,12 @@ namespace {
                 ++encoded;
             }
             if (!skipped.empty()) {
-                const double perPixel = drawnPixels > 0.0 ? drawnBytes / drawnPixels : 0.0;
+                const double drawn = drawnBytes / encoded;
+                const double mean = drawnPixels / encoded;
                 for (const auto& [number, pixels] : skipped)
-                    frames.emplace_back(
-                        number, std::llround(overhead / encoded + perPixel * pixels));
+                    frames.emplace_back(number,
+                        std::llround(overhead / encoded
+                            + (mean > 0.0 ? drawn * std::sqrt(pixels / mean) : 0.0)));
                 std::sort(frames.begin(), frames.end());
             }
             return true;
@@ -179,8 +184,8 @@ namespace {
 
         static constexpr int kDelay = 10; // any: a frame's size does not depend on it
         // The area a stretch's later frames encode before the rest are scaled from them,
-        // in frames: with a whole frame changing every time, one is encoded.
-        static constexpr double kEncodedShare = 1.0;
+        // in frames: with a whole frame changing every time, two are encoded.
+        static constexpr double kEncodedShare = 1.5;
 
         const QuantizeSettings m_settings;
         const FrameQuantizer m_quantizer;
