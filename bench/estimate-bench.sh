@@ -10,6 +10,10 @@
 #   CLIPS="syn_life" SETTINGS="P1 P2" bench/estimate-bench.sh
 #   PLANS="3x6 4x6 5x4" bench/estimate-bench.sh   sampling plans side by side (COUNTxFRAMES;
 #                                                 default: the program's own)
+#   CONV_FROM=bench/out/estimate/results.tsv bench/estimate-bench.sh
+#                                                 the real sizes and conversion times of an
+#                                                 earlier run (same build of imgconv): only
+#                                                 the estimates run
 #
 # Environment: SABLEWICK_CORPUS (corpus folder, default bench/out/corpus, made with
 # ../shared/bench/make-corpus.sh when missing), BUILD (build folder with sablewick-cli and
@@ -64,7 +68,13 @@ INI
 CLI=$OUT/bin/sablewick-cli
 RESULTS=$OUT/results.tsv
 PLANS=${PLANS:-default}
-printf 'clip\tsetting\tplan\testimate\tlow\thigh\treal\terror\tinside\test_s\tconv_s\tcost\test_cpu\tconv_cpu\tcpu_share\n' >"$RESULTS"
+CONV_FROM=${CONV_FROM:-}
+if [ -n "$CONV_FROM" ]; then
+  CONV_FROM=$(realpath "$CONV_FROM")
+  cp "$CONV_FROM" "$OUT/conv-from.tsv"
+  CONV_FROM=$OUT/conv-from.tsv
+fi
+printf 'clip\tsetting\tplan\testimate\tlow\thigh\treal\terror\tinside\test_s\tconv_s\tcost\test_cpu\tconv_cpu\tcpu_share\tcpu_cost\n' >"$RESULTS"
 
 for clip in "$CORPUS"/dev/*.{mp4,mkv,avi,webm}; do
   [ -e "$clip" ] || continue
@@ -74,9 +84,17 @@ for clip in "$CORPUS"/dev/*.{mp4,mkv,avi,webm}; do
     read -r -a opts <<<"${SETTING[$s]}"
     # Wall time and processor time (user + system, the tools included): the machine is
     # shared, and processor time is what another program's load changes least.
-    rm -f "$OUT/gif/"*.gif
-    /usr/bin/time -f "%e %U %S" -o "$OUT/conv.time" "$CLI" -q -o "$OUT/gif" "${opts[@]}" "$clip"
-    real=$(stat -c %s "$OUT/gif/$name.gif")
+    if [ -n "$CONV_FROM" ]; then
+      # real size, conversion wall and processor time of the earlier run
+      read -r real conv_w conv_c < <(awk -F'\t' -v c="$name" -v s="$s" \
+        '$1 == c && $2 == s { print $7, $11, $14; exit }' "$CONV_FROM")
+      [ -n "${real:-}" ] || { echo "$name $s: not in $CONV_FROM" >&2; continue; }
+      echo "$conv_w $conv_c 0" >"$OUT/conv.time"
+    else
+      rm -f "$OUT/gif/"*.gif
+      /usr/bin/time -f "%e %U %S" -o "$OUT/conv.time" "$CLI" -q -o "$OUT/gif" "${opts[@]}" "$clip"
+      real=$(stat -c %s "$OUT/gif/$name.gif")
+    fi
     for plan in $PLANS; do
     if [ "$plan" = default ]; then unset SABLEWICK_ESTIMATE_SEGMENTS; else export SABLEWICK_ESTIMATE_SEGMENTS=$plan; fi
     /usr/bin/time -f "%e %U %S" -o "$OUT/est.time" "$CLI" --estimate --json "${opts[@]}" "$clip" >"$OUT/est.json"
@@ -90,7 +108,7 @@ err = (e["bytes"] - real) / real * 100
 inside = "yes" if e["low"] <= real <= e["high"] else "NO"
 print(f"{name}\t{setting}\t{plan}\t{e['bytes']}\t{e['low']}\t{e['high']}\t{real}\t{err:+.1f}%\t{inside}"
       f"\t{ew:.2f}\t{cw:.2f}\t{ew / max(cw * 0.1, 0.5):.2f}\t{eu + es:.2f}\t{cu + cs:.2f}"
-      f"\t{(eu + es) / (cu + cs):.1%}")
+      f"\t{(eu + es) / (cu + cs):.1%}\t{(eu + es) / max((cu + cs) * 0.1, 0.5):.2f}")
 PY
     tail -n 1 "$RESULTS"
     done
@@ -107,11 +125,15 @@ for plan in dict.fromkeys(r["plan"] for r in allrows):
   inside = sum(r["inside"] == "yes" for r in rows)
   close = sum(abs(float(r["error"].rstrip("%"))) <= 15 for r in rows)
   cheap = sum(float(r["cost"]) <= 1.0 for r in rows)
+  cheap_cpu = sum(float(r["cpu_cost"]) <= 1.0 for r in rows)
+  costs = sorted(float(r["cpu_cost"]) for r in rows)
   share = sorted(float(r["cpu_share"].rstrip("%")) for r in rows)
   errs = sorted(abs(float(r["error"].rstrip("%"))) for r in rows)
   print(f" {n} cases: real size inside the range {inside}/{n} ({inside / n:.0%}), "
         f"estimate within 15 % {close}/{n} ({close / n:.0%}), "
-        f"cost within max(10 % of the conversion, 0.5 s) {cheap}/{n} ({cheap / n:.0%}); "
+        f"cost within max(10 % of the conversion, 0.5 s) {cheap}/{n} ({cheap / n:.0%}) in wall "
+        f"time, {cheap_cpu}/{n} ({cheap_cpu / n:.0%}) in processor time (median "
+        f"{costs[n // 2]:.2f} of it); "
         f"median |error| {errs[n // 2]:.1f} %, largest {errs[-1]:.1f} %; processor time of the "
         f"estimate against the conversion's: median {share[n // 2]:.1f} %, largest {share[-1]:.1f} %")
 PY

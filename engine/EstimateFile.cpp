@@ -8,6 +8,7 @@
 #include "platform/AsciiText.h"
 #include "platform/ProgramFolder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -56,9 +57,11 @@ SamplePlan DefaultSamplePlan()
     if (const char* text = std::getenv("SABLEWICK_ESTIMATE_SEGMENTS")) {
         int count = 0;
         int frames = 0;
-        if (std::sscanf(text, "%dx%d", &count, &frames) == 2 && count >= 1 && count <= 64
-            && frames >= 2 && frames <= 1000)
-            plan = { count, frames };
+        int measured = 0;
+        const int fields = std::sscanf(text, "%dx%d/%d", &count, &frames, &measured);
+        if (fields >= 2 && count >= 1 && count <= 64 && frames >= 2 && frames <= 1000
+            && measured >= 0)
+            plan = { count, frames, measured };
     }
     return plan;
 }
@@ -113,7 +116,7 @@ GifEstimate EstimateFile(const SampleJob& job, const std::atomic<bool>& stopped,
         return {};
 
     // The stretches' frame counts tell the image tool where each one ends.
-    const std::string counts = SegmentSamples::FrameCounts(videoOutput);
+    const std::string counts = SegmentSamples::FrameCounts(videoOutput, plan.Measured);
     if (counts.empty()) {
         *reason = "the video tool told no stretches";
         return {};
@@ -128,6 +131,10 @@ GifEstimate EstimateFile(const SampleJob& job, const std::atomic<bool>& stopped,
         *reason = "the tools' lines could not be read";
         return {};
     }
+    if (plan.Measured > 0 && !samples.Whole)
+        for (SegmentSample& segment : samples.Segments)
+            if (segment.SourceFrames > 1)
+                segment.EncodedFrames = 1 + std::min(plan.Measured, segment.SourceFrames / 2);
     GifEstimate estimate = GifEstimate::FromSamples(samples);
     // Back and forth: the way back shows every frame but the two turning ones again, each
     // holding about as much change as on the way out.

@@ -29,13 +29,19 @@ bool RunSamplingTool(
 SampleJob SampleJobFor(
     const std::string& input, const ConversionSettings& settings, const FileEdit& edit = {});
 
-// How many stretches of how many frames an estimate takes. SABLEWICK_ESTIMATE_SEGMENTS
-// (COUNTxFRAMES) replaces it, for measuring other choices.
-// The video tool shortens the stretches of a clip with few frames.
+// How many stretches of how many frames an estimate takes, and how many of each stretch's
+// last frames are encoded. SABLEWICK_ESTIMATE_SEGMENTS (COUNTxFRAMES or COUNTxFRAMES/MEASURED,
+// MEASURED 0 for all) replaces it, for measuring other choices.
+// The video tool shortens the stretches of a clip with few frames. The frames before the
+// measured ones only bring the picture a viewer sees up to date: in a long GIF, what moves
+// slowly is redrawn once it has drifted past the still threshold, and a stretch encoded from
+// its first frame on would not show that yet. Comparing frames costs little next to
+// encoding them.
 struct SamplePlan
 {
     int Count = 3;
-    int Frames = 6;
+    int Frames = 8;
+    int Measured = 4;
 };
 SamplePlan DefaultSamplePlan();
 

@@ -11,6 +11,13 @@ constexpr double kModelSpread = 0.10;
 constexpr double kSpreadErrors = 2.0;
 // How much wider the range reaches above the value than below it.
 constexpr double kUpwardShare = 1.5;
+// Later frames that each take less than this share of the first frame's bytes mark a
+// picture that mostly stands still ...
+constexpr double kMovingShare = 0.5;
+// ... whose range reaches up to this much further, fully when nothing moves: the noise and
+// slow drift of still areas take many frames to be redrawn as often as in a long GIF, and
+// rare changes (a window moved, a person walking in) are easily missed by short stretches.
+constexpr double kStillUpward = 0.5;
 // One trailer byte ends the file.
 constexpr long long kTrailer = 1;
 
@@ -66,12 +73,14 @@ GifEstimate GifEstimate::FromSamples(const SegmentSamples& samples)
     e.Height = samples.Height;
 
     long long sourceFrames = 0;
+    long long encodedFrames = 0;
     long long gifFrames = 0;
     long long bytes = 0;
     double videoSeconds = 0.0;
     double imageSeconds = 0.0;
     for (const SegmentSample& segment : samples.Segments) {
         sourceFrames += segment.SourceFrames;
+        encodedFrames += segment.EncodedFrames > 0 ? segment.EncodedFrames : segment.SourceFrames;
         gifFrames += static_cast<long long>(segment.GifFrames.size());
         for (const SampledGifFrame& frame : segment.GifFrames)
             bytes += frame.Bytes;
@@ -79,7 +88,10 @@ GifEstimate GifEstimate::FromSamples(const SegmentSamples& samples)
         imageSeconds += segment.ImageSeconds;
     }
     const double clip = static_cast<double>(samples.ClipFrames);
-    e.Seconds = sourceFrames > 0 ? (videoSeconds + imageSeconds) * clip / sourceFrames : 0.0;
+    // The image tool's time goes to the frames it encoded; comparing the others costs little.
+    e.Seconds = sourceFrames > 0
+        ? videoSeconds * clip / sourceFrames + imageSeconds * clip / encodedFrames
+        : 0.0;
 
     if (samples.Whole) {
         // The stretch was the whole clip: this is the GIF itself.
@@ -113,7 +125,9 @@ GifEstimate GifEstimate::FromSamples(const SegmentSamples& samples)
     // Larger above than below: the frames just after a stretch's first one change least,
     // since the picture shown has not yet drifted from the video by the tolerance that
     // leaves still pixels alone; later in a long GIF more pixels pass it.
+    const double still
+        = rates.Head > 0.0 ? std::clamp(1.0 - mean / rates.Head / kMovingShare, 0.0, 1.0) : 0.0;
     e.Low = std::llround(value * std::max(0.0, 1.0 - relative));
-    e.High = std::llround(value * (1.0 + kUpwardShare * relative));
+    e.High = std::llround(value * (1.0 + kUpwardShare * relative + kStillUpward * still));
     return e;
 }

@@ -1,5 +1,6 @@
 #include "engine/SegmentSamples.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -19,9 +20,10 @@ std::vector<std::string> Lines(const std::string& text)
 
 } // namespace
 
-std::string SegmentSamples::FrameCounts(const std::string& videoOutput)
+std::string SegmentSamples::FrameCounts(const std::string& videoOutput, int measured)
 {
-    std::string counts;
+    std::vector<int> stretches;
+    long long clip = 0;
     for (const std::string& line : Lines(videoOutput)) {
         int number = 0;
         double at = 0.0;
@@ -30,7 +32,23 @@ std::string SegmentSamples::FrameCounts(const std::string& videoOutput)
         if (std::sscanf(line.c_str(), "video.dll: segment %d at %lf s: %d frames in %lf s", &number,
                 &at, &frames, &seconds)
             == 4)
-            counts += (counts.empty() ? "" : ",") + std::to_string(frames);
+            stretches.push_back(frames);
+        else
+            std::sscanf(line.c_str(), "video.dll: clip of %lld frames", &clip);
+    }
+    // A stretch that is the whole clip is the GIF itself: all of it is encoded.
+    if (stretches.size() == 1 && stretches[0] == clip)
+        measured = 0;
+    std::string counts;
+    for (int frames : stretches) {
+        if (!counts.empty())
+            counts += ',';
+        // At least half of a stretch brings the picture up to date.
+        const int last = std::min(measured, frames / 2);
+        if (last > 0)
+            counts += std::to_string(frames - last) + '+' + std::to_string(last);
+        else
+            counts += std::to_string(frames);
     }
     return counts;
 }

@@ -18,6 +18,8 @@ struct SegmentSample
     std::vector<SampledGifFrame> GifFrames; // the first one also holds the file's header
     double VideoSeconds = 0.0; // the tools' own time for the stretch
     double ImageSeconds = 0.0;
+    // Frames the image tool encoded, when it only compared the first ones (0: all of them)
+    int EncodedFrames = 0;
 };
 
 // The samples of one file: the stretches, the frames the whole range gives, the frame size.
@@ -34,6 +36,7 @@ struct SegmentSamples
     static bool FromToolOutput(
         const std::string& videoOutput, const std::string& imageOutput, SegmentSamples* samples);
     // The video tool's stretches as imgconv.dll -segments takes them ("6,6,5"); empty when
-    // it told none.
-    static std::string FrameCounts(const std::string& videoOutput);
+    // it told none. With `measured`, a stretch encodes only its last `measured` frames, or
+    // half of it when shorter, from the picture the ones before leave ("4+4,4+4,2+2").
+    static std::string FrameCounts(const std::string& videoOutput, int measured = 0);
 };

@@ -112,6 +112,23 @@ TEST(GifEstimate, StretchesThatDisagreeWidenTheRange)
     EXPECT_GT(d.High - d.Low, a.High - a.Low);
 }
 
+// Later frames far smaller than the first: a picture that mostly stands still, whose slow
+// changes short stretches underrate; its range reaches further up, never down.
+TEST(GifEstimate, MostlyStillPictureReachesFurtherUp)
+{
+    SegmentSamples moving;
+    moving.Segments = { Stretch(6, 1000, 1000), Stretch(6, 1000, 1000) };
+    moving.ClipFrames = 100;
+    SegmentSamples still = moving;
+    still.Segments = { Stretch(6, 100000, 1000), Stretch(6, 100000, 1000) };
+    const GifEstimate m = GifEstimate::FromSamples(moving);
+    const GifEstimate s = GifEstimate::FromSamples(still);
+    const auto up = [](const GifEstimate& e) { return double(e.High) / double(e.Bytes); };
+    const auto down = [](const GifEstimate& e) { return double(e.Low) / double(e.Bytes); };
+    EXPECT_GT(up(s), up(m) + 0.3);
+    EXPECT_NEAR(down(s), down(m), 0.02);
+}
+
 TEST(GifEstimate, TimeScalesWithTheFrames)
 {
     SegmentSamples samples;
@@ -119,6 +136,19 @@ TEST(GifEstimate, TimeScalesWithTheFrames)
     samples.ClipFrames = 100;
     // 2 s for 10 frames: 20 s for 100.
     EXPECT_DOUBLE_EQ(GifEstimate::FromSamples(samples).Seconds, 20.0);
+}
+
+// Stretches whose first frames were only compared: the image tool's time is that of the
+// frames it encoded, the video tool's that of all it took.
+TEST(GifEstimate, ImageTimeScalesWithTheEncodedFrames)
+{
+    SegmentSamples samples;
+    samples.Segments = { Stretch(5, 1000, 100, 0.5), Stretch(5, 1000, 100, 0.5) };
+    for (SegmentSample& s : samples.Segments)
+        s.EncodedFrames = 2;
+    samples.ClipFrames = 100;
+    // Video: 1 s for 10 frames, 10 s for 100; image: 1 s for 4 frames, 25 s for 100.
+    EXPECT_DOUBLE_EQ(GifEstimate::FromSamples(samples).Seconds, 35.0);
 }
 
 TEST(GifEstimate, NoStretchesNoEstimate)
@@ -153,6 +183,30 @@ TEST(SegmentSamples, ReadsTheToolsLines)
     ASSERT_EQ(s.Segments[1].GifFrames.size(), 2u);
     EXPECT_EQ(s.Segments[1].GifFrames[1].Start, 3);
     EXPECT_EQ(s.Segments[1].GifFrames[1].Bytes, 80);
+}
+
+// The last `measured` frames of each stretch are encoded, the ones before only compared,
+// never more than half; a stretch that is the whole clip is encoded whole.
+TEST(SegmentSamples, TellsTheImageToolWhichFramesToEncode)
+{
+    const struct
+    {
+        const char* video;
+        int measured;
+        const char* counts;
+    } cases[] = {
+        { kVideoLines, 0, "3,3" },
+        { kVideoLines, 1, "2+1,2+1" },
+        { kVideoLines, 4, "2+1,2+1" }, // at least half of a stretch only compared
+        { "video.dll: segment 1 at 0.000 s: 7 frames in 0.1 s\nvideo.dll: clip of 7 frames\n", 2,
+            "7" },
+        { "video.dll: segment 1 at 0.000 s: 7 frames in 0.1 s\nvideo.dll: clip of 90 frames\n", 2,
+            "5+2" },
+        { "video.dll: 6 frames written\n", 1, "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SegmentSamples::FrameCounts(c.video, c.measured), c.counts)
+            << c.video << c.measured;
 }
 
 TEST(SegmentSamples, RefusesLinesThatDoNotMatch)

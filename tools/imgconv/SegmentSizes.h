@@ -8,9 +8,11 @@
 
 namespace imgconv {
 
-// Takes a leading "-segments N,N,..." off `args`: the frames, in name order, fall into
-// stretches of that many frames each. False, with `error`, for a bad value; true with
-// `counts` empty when the first argument is something else.
+// Takes a leading "-segments ..." off `args`: the frames, in name order, fall into
+// stretches of that many frames each; an entry "W+M" is a stretch of W frames that only
+// bring the shown picture up to date, then M encoded ones, and gives -W and M in `counts`.
+// False, with `error`, for a bad value; true with `counts` empty when the first argument is
+// something else.
 bool TakeSegmentCounts(
     std::vector<std::string>& args, std::vector<int>& counts, std::string& error);
 
@@ -21,7 +23,11 @@ const char* SegmentHelpText();
 // file (a size budget is not applied: the estimate is of the GIF without one), and prints
 // for each "imgconv: segment N: WxH, F frames in T s: S:B S:B ..." where each S:B is a GIF
 // frame that starts at source frame S of the stretch and takes B bytes (the first also
-// holds the file's header).
+// holds the file's header). A stretch W+M only compares its first W frames, bringing the
+// picture a viewer sees up to date, and then encodes its last M frames against that
+// picture, as a long GIF's later frames are encoded: what moved slowly is redrawn once it
+// has drifted past the still threshold. Its S:B start with the first stretch's first frame
+// (the GIF's one first frame), then W+1 on.
 bool EncodeSegments(const CommandLine& command, const std::vector<std::string>& files,
     const std::vector<int>& counts, const QuantizeSettings& settings, int threads,
     std::string& error);

@@ -70,10 +70,11 @@ Outcome<std::optional<SegmentRequest>> TakeSegmentOption(std::vector<std::string
 const char* SegmentHelpText()
 {
     return "With a leading -segments COUNTxFRAMES (before -i), only COUNT stretches of up to\n"
-           "FRAMES frames each (at most a twelfth of the range's frames in all, no fewer than\n"
-           "3 each; a single stretch as long as asked), spread over the range and started at\n"
-           "keyframes where the file's index has them, are written (numbered on without gaps),\n"
-           "for an estimate of the whole; a line per stretch tells its frames and time.\n";
+           "FRAMES frames each (at most an eighth of the range's frames in all, no fewer than\n"
+           "3 each, then no fewer than 2 stretches; a single stretch as long as asked), spread\n"
+           "over the range and started at keyframes where the file's index has them, are\n"
+           "written (numbered on without gaps), for an estimate of the whole; a line per\n"
+           "stretch tells its frames and time.\n";
 }
 
 SegmentRequest Shortened(const SegmentRequest& request, long long clipFrames)
@@ -82,6 +83,10 @@ SegmentRequest Shortened(const SegmentRequest& request, long long clipFrames)
     // One stretch is a preview, not a sample: as long as asked.
     if (plan.count < 2 || clipFrames < 1)
         return plan;
+    // Each stretch costs an opening of the file and a decoder: a clip too short for the
+    // shortest stretches within its share keeps two.
+    plan.count = static_cast<int>(
+        std::clamp<long long>(clipFrames / kShareOfClip / kShortestStretch, 2, request.count));
     const long long room = clipFrames / kShareOfClip / plan.count;
     plan.frames = static_cast<int>(
         std::clamp<long long>(room, std::min(kShortestStretch, request.frames), request.frames));

@@ -4,6 +4,7 @@
 #include "ImgconvTestSupport.h"
 #include "tests/support/ProcessRun.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -32,6 +33,13 @@ TEST(SegmentSizes, TakesOnlyALeadingOption)
         { { "-segments", "6,0" }, false, {}, 2 },
         { { "-segments", "6,x" }, false, {}, 2 },
         { { "-segments", "1234567" }, false, {}, 2 },
+        // W+M: W frames only compared, given as -W, then M encoded.
+        { { "-segments", "4+2,6,1+1" }, true, { -4, 2, 6, -1, 1 }, 0 },
+        { { "-segments", "4+" }, false, {}, 2 },
+        { { "-segments", "+2" }, false, {}, 2 },
+        { { "-segments", "4+0" }, false, {}, 2 },
+        { { "-segments", "4+2+1" }, false, {}, 2 },
+        { { "-segments", "4++2" }, false, {}, 2 },
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
@@ -85,6 +93,71 @@ TEST(SegmentSizes, AStretchTakesTheBytesOfItsOwnGif)
     // Nothing written beside the frames.
     for (const auto& e : fs::directory_iterator(dir / "all"))
         EXPECT_EQ(e.path().extension(), ".png") << e.path();
+    fs::remove_all(dir);
+}
+
+// A stretch W+M encodes its last M frames against the picture a viewer sees after its first
+// W: frames that repeat that picture add nothing, and a change is one GIF frame numbered as
+// in the stretch. Every stretch starts with the GIF's first frame, the first stretch's first
+// frame as a GIF of its own holds it. Nothing is left beside the frames.
+TEST(SegmentSizes, WarmedUpStretchEncodesAgainstTheShownPicture)
+{
+    const fs::path dir = fs::temp_directory_path() / ("segwarm-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "frames");
+    fs::create_directories(dir / "alone");
+    fs::create_directories(dir / "plain");
+    const auto write = [&](const fs::path& folder, int number, const Image& picture) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f%08d.png", number);
+        WritePng((folder / name).string(), picture);
+    };
+    // Frames 1-3 change everywhere; 4-5 repeat frame 3 (stretch 1, 3+2). Frames 6-7 are
+    // the same picture, then 8 moves a square on it (stretch 2, 2+1).
+    Image moved = TestPicture(64, 48, 5);
+    moved.FillRect(20, 10, 12, 12, 250, 20, 20);
+    const Image frames[] = { TestPicture(64, 48, 1), TestPicture(64, 48, 2), TestPicture(64, 48, 3),
+        TestPicture(64, 48, 3), TestPicture(64, 48, 3), TestPicture(64, 48, 5),
+        TestPicture(64, 48, 5), moved };
+    for (int i = 0; i < 8; ++i)
+        write(dir / "frames", i + 1, frames[i]);
+    write(dir / "alone", 1, frames[0]);
+    // The same two frames as a stretch of their own: the moved square's frame is the same.
+    write(dir / "plain", 1, frames[6]);
+    write(dir / "plain", 2, frames[7]);
+
+    const ToolRun run = runProgram(SABLEWICK_BIN_DIR "imgconv.dll",
+        { "-segments", "3+2,2+1", "-delay", "10", "-loop", "0",
+            (dir / "frames" / "f*.png").string(), "-" });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const ToolRun plain = runProgram(SABLEWICK_BIN_DIR "imgconv.dll",
+        { "-segments", "2", "-delay", "10", "-loop", "0", (dir / "plain" / "f*.png").string(),
+            "-" });
+    ASSERT_EQ(plain.exitCode, 0) << plain.output;
+    ASSERT_EQ(RunImgconv({ "-delay", "10", "-loop", "0", (dir / "alone" / "f*.png").string(),
+                             (dir / "alone.gif").string() })
+                  .status,
+        0);
+    const auto pairs = [](const std::string& line) {
+        return line.substr(line.find(" s:") + 3, line.find('\n') - line.find(" s:") - 3);
+    };
+    std::istringstream lines(run.out);
+    std::string first;
+    std::string second;
+    std::getline(lines, first);
+    std::getline(lines, second);
+    const std::string head = " 1:" + std::to_string(fs::file_size(dir / "alone.gif") - 1);
+    ASSERT_EQ(first.rfind("imgconv: segment 1: 64x48, 5 frames in ", 0), 0u) << run.out;
+    EXPECT_EQ(pairs(first), head) << run.out;
+    ASSERT_EQ(second.rfind("imgconv: segment 2: 64x48, 3 frames in ", 0), 0u) << run.out;
+    const std::string plainPairs = pairs(plain.out);
+    EXPECT_EQ(pairs(second), head + " 3:" + plainPairs.substr(plainPairs.find(" 2:") + 3))
+        << run.out << plain.out;
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir / "frames")) {
+        EXPECT_EQ(e.path().filename().string().rfind("f0000000", 0), 0u) << e.path();
+        ++files;
+    }
+    EXPECT_EQ(files, 8);
     fs::remove_all(dir);
 }
 

@@ -46,17 +46,20 @@ TEST(SegmentSampler, ShortensTheStretchesOfAShortClip)
     {
         SegmentRequest request;
         long long clipFrames;
+        int count;
         int frames;
     } cases[] = {
-        { { 3, 6 }, 1000, 6 }, // a twelfth would be 83 frames: as asked
-        { { 3, 6 }, 216, 6 }, // exactly a twelfth
-        { { 3, 6 }, 150, 4 }, // 12.5 frames: 4 each
-        { { 3, 6 }, 100, 3 }, // 8: no fewer than 3 each
-        { { 3, 6 }, 10, 3 }, { { 3, 2 }, 10, 2 }, // never longer than asked
+        { { 3, 6 }, 1000, 3, 6 }, // an eighth would be 125 frames: as asked
+        { { 3, 6 }, 144, 3, 6 }, // exactly an eighth
+        { { 3, 6 }, 100, 3, 4 }, // 12.5 frames: 4 each
+        { { 3, 6 }, 72, 3, 3 }, // 9: 3 each
+        { { 3, 6 }, 60, 2, 3 }, // 7.5: 3 each, so 2 of them
+        { { 3, 6 }, 10, 2, 3 }, { { 3, 2 }, 10, 2, 2 }, // never longer than asked
+        { { 2, 6 }, 10, 2, 3 }, { { 1, 6 }, 10, 1, 6 }, // a preview as asked
     };
     for (const auto& c : cases) {
         const SegmentRequest plan = video::Shortened(c.request, c.clipFrames);
-        EXPECT_EQ(plan.count, c.request.count);
+        EXPECT_EQ(plan.count, c.count) << c.clipFrames;
         EXPECT_EQ(plan.frames, c.frames) << c.clipFrames;
     }
 }
