@@ -13,7 +13,9 @@ namespace imgconv {
 // at the ones the typical size curve points to: their sizes, scaled to the whole clip, give
 // the clip's own size-against-quality curve. One whole encode follows at the quality the
 // curve gives for the aim; when it misses the wanted band, the curve is moved through it
-// and one more encode corrects it. A whole encode stops as soon as it passes the budget.
+// and one more encode corrects it. A whole encode stops as soon as it passes the budget, or,
+// once an earlier whole encode shows how the clip's bytes fall along it, as soon as its own
+// bytes so far project well past the budget.
 // Short clips are sampled whole: every sample is then a candidate. Encodes go to hidden
 // files beside the target, so memory stays that of one encode; the chosen one is renamed
 // into place.
