@@ -17,8 +17,10 @@ namespace imgconv {
 
 namespace {
 
-    // Aim at the middle of the wanted band: at least 90 % of the budget, never above it.
-    constexpr double kAim = 0.95;
+    // Aim a little below the middle of the wanted band (at least 90 % of the budget, never
+    // above it): a whole encode that ends too big costs most of an encode before it shows,
+    // one too small is still a candidate.
+    constexpr double kAim = 0.94;
     constexpr double kLowest = 0.9;
     // Stretches of the clip that are sampled, and their frames. The first frames of each
     // are not like the clip's: the first is a jump from the stretch before, and right after
@@ -30,13 +32,22 @@ namespace {
     // A clip this short is sampled whole: its samples are whole encodes.
     constexpr size_t kWholeClip = 2 * kSegments * kSegmentFrames;
     // Qualities sampled at most, whole encodes at most (quality 1 to settle a failure aside).
-    constexpr int kMostSamples = 2;
+    constexpr int kMostSamples = 3;
     constexpr int kMostWhole = 4;
     // A sampled estimate this close to the aim (in log size) needs no further sample.
     constexpr double kCloseEnough = 0.04;
-    // Sampled estimates miss the whole clip by up to about this factor: a requested quality
-    // estimated within it of the budget gets a whole encode, which may fit as it is.
-    constexpr double kMayFit = 1.12;
+    // At the requested quality the samples miss the whole clip by a percent or two (lower
+    // down, where the still thresholds are higher, by more): a requested quality estimated
+    // within this factor of the budget gets a whole encode, which may fit as it is.
+    constexpr double kMayFit = 1.04;
+    // A whole encode after the first one projects its size from its bytes so far and the
+    // share of its bytes an earlier whole encode had at that frame (clips change along their
+    // length much the same at every quality): once that share is this large, a projection
+    // past the budget by more than the margin stops it. The margin shrinks as the projection
+    // firms up.
+    constexpr double kProjectFrom = 0.25;
+    constexpr double kProjectMargin = 0.04; // at kProjectFrom, then inversely to the share
+    constexpr double kLeastMargin = 0.015;
     // Qualities below which an encode goes to quality 1 itself; once two whole encodes
     // were too big, from higher up: so low a guess lies where sizes hardly move.
     constexpr double kBottom = 3;
@@ -145,6 +156,7 @@ void BudgetedConversion::ChooseSample()
     const size_t frames = m_files.size();
     m_sampleFiles.clear();
     m_segmentAt.clear();
+    m_stretchCentres.clear();
     if (frames <= kWholeClip) {
         m_sampleFiles = m_files;
         m_segmentAt.assign(frames, kSegmentFrames);
@@ -157,6 +169,7 @@ void BudgetedConversion::ChooseSample()
         const size_t centre = frames * (2 * k + 1) / (2 * kSegments);
         const size_t start
             = std::min(centre - std::min(centre, kSegmentFrames / 2), frames - kSegmentFrames);
+        m_stretchCentres.push_back(static_cast<double>(start) + (kSegmentFrames - 1) / 2.0);
         for (size_t j = 0; j < kSegmentFrames; ++j) {
             m_sampleFiles.push_back(m_files[start + j]);
             m_segmentAt.push_back(j);
@@ -208,6 +221,11 @@ bool BudgetedConversion::Encode(double quality, bool sample, bool mayStop)
         static_cast<int>(m_trials.size()));
     const bool done = pipeline.Run();
     const bool trace = std::getenv("IMGCONV_BUDGET_TRACE") != nullptr;
+    // Frames merged into the one before them added nothing.
+    if (done)
+        current.reached = current.bytes.size();
+    for (size_t i = 1; i < current.reached; ++i)
+        current.bytes[i] = std::max(current.bytes[i], current.bytes[i - 1]);
     if (!done && pipeline.Stopped()) {
         Remove(current);
         // For the benchmark: how the budget was reached.
@@ -226,9 +244,6 @@ bool BudgetedConversion::Encode(double quality, bool sample, bool mayStop)
         Remove(current);
         return false;
     }
-    // Frames merged into the one before them added nothing.
-    for (size_t i = 1; i < current.bytes.size(); ++i)
-        current.bytes[i] = std::max(current.bytes[i], current.bytes[i - 1]);
     if (current.sample) {
         current.size = Estimate(current);
         Remove(current);
@@ -261,21 +276,118 @@ bool BudgetedConversion::Watch(Trial& trial, bool mayStop, long sourceNumber, lo
     const size_t index
         = static_cast<size_t>(std::clamp<long>(sourceNumber, 1, static_cast<long>(frames))) - 1;
     trial.bytes[index] = bytes;
+    trial.reached = std::max(trial.reached, index + 1);
     trial.share = static_cast<double>(index + 1) / static_cast<double>(m_files.size());
     if (!mayStop)
         return true;
 
-    // Past the budget it can no longer be chosen. Its size at the end, for the next guess:
-    // the rest of the clip at the rate of the frames after the first so far.
     const double budget = static_cast<double>(*m_command.maxSize);
-    if (static_cast<double>(bytes) <= budget)
-        return true;
+    double share = 0;
+    const double projected = Projected(trial, index, bytes, &share);
+    if (static_cast<double>(bytes) <= budget) {
+        if (share < kProjectFrom)
+            return true;
+        const double margin = std::max(kLeastMargin, kProjectMargin * kProjectFrom / share);
+        if (projected <= budget * (1 + margin))
+            return true;
+        trial.size = std::llround(projected);
+        return false;
+    }
+    // Past the budget it can no longer be chosen. Its size at the end, for the next guess:
+    // projected as above, else the rest of the clip at the rate of the frames after the first
+    // so far, or at the rates the samples found along the clip when they give less (a busy
+    // start would otherwise be taken for a clip busy throughout).
+    if (share >= kProjectFrom && projected > static_cast<double>(bytes)) {
+        trial.size = std::llround(projected);
+        return false;
+    }
     const double first = static_cast<double>(trial.bytes[0]);
     const double rate
         = index > 0 ? (static_cast<double>(bytes) - first) / static_cast<double>(index) : 0;
     trial.size
         = std::llround(static_cast<double>(bytes) + rate * static_cast<double>(frames - 1 - index));
+    const double sampledShare = SampledShare(trial.quality, index);
+    if (sampledShare > 0) {
+        const double sampled = first + (static_cast<double>(bytes) - first) / sampledShare;
+        trial.size = std::min(trial.size, std::llround(sampled));
+    }
+    trial.size = std::max(trial.size, bytes + 1);
     return false;
+}
+
+double BudgetedConversion::Projected(
+    const Trial& trial, size_t index, long long bytes, double* share) const
+{
+    *share = 0;
+    if (trial.sample)
+        return 0;
+    const Trial* reference = nullptr;
+    for (const Trial& other : m_trials) {
+        if (&other == &trial || other.sample || other.size <= 0 || other.reached <= index)
+            continue;
+        if (!reference
+            || std::abs(other.quality - trial.quality)
+                < std::abs(reference->quality - trial.quality))
+            reference = &other;
+    }
+    if (!reference)
+        return 0;
+    const double start = static_cast<double>(reference->bytes[0]);
+    const double at = static_cast<double>(reference->bytes[index]) - start;
+    const double total = static_cast<double>(reference->size) - start;
+    if (at <= 0 || total <= 0)
+        return 0;
+    *share = at / total;
+    const double first = static_cast<double>(trial.bytes[0]);
+    return first + (static_cast<double>(bytes) - first) / *share;
+}
+
+double BudgetedConversion::SampledShare(double quality, size_t index) const
+{
+    const Trial* nearest = nullptr;
+    for (const Trial& trial : m_trials) {
+        if (trial.sample && trial.reached == trial.bytes.size()
+            && (!nearest
+                || std::abs(trial.quality - quality) < std::abs(nearest->quality - quality)))
+            nearest = &trial;
+    }
+    if (!nearest || m_stretchCentres.size() != kSegments)
+        return 0;
+    // Each stretch's rate after its warm-up, at its centre; in between linearly.
+    std::vector<double> rates(kSegments, 0);
+    std::vector<int> counted(kSegments, 0);
+    for (size_t i = 1; i < nearest->bytes.size(); ++i) {
+        if (m_segmentAt[i] < kWarmUp)
+            continue;
+        rates[i / kSegmentFrames] += static_cast<double>(nearest->bytes[i] - nearest->bytes[i - 1]);
+        ++counted[i / kSegmentFrames];
+    }
+    for (size_t k = 0; k < kSegments; ++k) {
+        if (!counted[k])
+            return 0;
+        rates[k] /= counted[k];
+    }
+    const auto rateAt = [&](double frame) {
+        if (frame <= m_stretchCentres.front())
+            return rates.front();
+        for (size_t k = 1; k < kSegments; ++k) {
+            if (frame <= m_stretchCentres[k]) {
+                const double t = (frame - m_stretchCentres[k - 1])
+                    / (m_stretchCentres[k] - m_stretchCentres[k - 1]);
+                return rates[k - 1] + t * (rates[k] - rates[k - 1]);
+            }
+        }
+        return rates.back();
+    };
+    double before = 0;
+    double total = 0;
+    for (size_t i = 1; i < m_files.size(); ++i) {
+        const double rate = std::max(0.0, rateAt(static_cast<double>(i)));
+        total += rate;
+        if (i <= index)
+            before += rate;
+    }
+    return total > 0 ? before / total : 0;
 }
 
 long long BudgetedConversion::Estimate(const Trial& trial) const

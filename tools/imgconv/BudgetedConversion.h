@@ -13,7 +13,9 @@ namespace imgconv {
 // at the ones the typical size curve points to: their sizes, scaled to the whole clip, give
 // the clip's own size-against-quality curve. One whole encode follows at the quality the
 // curve gives for the aim; when it misses the wanted band, the curve is moved through it
-// and one more encode corrects it. A whole encode stops as soon as it passes the budget.
+// and one more encode corrects it. A whole encode stops as soon as it passes the budget, or,
+// once an earlier whole encode shows how the clip's bytes fall along it, as soon as its own
+// bytes so far project well past the budget.
 // Short clips are sampled whole: every sample is then a candidate. Encodes go to hidden
 // files beside the target, so memory stays that of one encode; the chosen one is renamed
 // into place.
@@ -44,12 +46,20 @@ private:
         int slot = -1; // where a stop signal finds the path
         // The file's bytes once each encoded frame was written (index: frame - 1).
         std::vector<long long> bytes;
+        size_t reached = 0; // frames of `bytes` known
     };
 
     void ChooseSample();
     bool Encode(double quality, bool sample, bool mayStop);
     bool Watch(Trial& trial, bool mayStop, long sourceNumber, long long bytes);
     long long Estimate(const Trial& trial) const;
+    // The whole clip's size a whole encode heads for, from its bytes at a frame and the share
+    // of its bytes an earlier whole encode had there (in *share); 0 without one that got
+    // that far.
+    double Projected(const Trial& trial, size_t index, long long bytes, double* share) const;
+    // The share of the clip's bytes (after its first frame) up to a frame, from the rates
+    // the sample nearest in quality found along the clip; 0 without one.
+    double SampledShare(double quality, size_t index) const;
     double QualityFor(double size) const;
     const Trial* LargestFitting() const;
     // Renames the chosen trial into place (none: the budget failed) and removes the rest.
@@ -63,6 +73,7 @@ private:
     const int m_threads;
     std::vector<std::string> m_sampleFiles;
     std::vector<size_t> m_segmentAt; // per sampled frame: its place in its stretch
+    std::vector<double> m_stretchCentres; // the frame each stretch centres on
     bool m_sampleIsClip = false;
     std::vector<Trial> m_trials;
     std::string m_error;

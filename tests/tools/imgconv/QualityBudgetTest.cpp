@@ -265,6 +265,64 @@ TEST(ImgconvQuality, ABudgetOnAClipWhoseSizesAreFlatThenSteep)
     EXPECT_TRUE(out.Names().empty());
 }
 
+// Clips whose bytes are not spread evenly along them: half a busy pan over grain, half a
+// still picture with a small square moving. Whole encodes after the first project their
+// size from their bytes so far; a projection that assumed an even spread would stop, on the
+// busy-first clip, encodes that fit, and the search would end below the band or with
+// nothing.
+TEST(ImgconvQuality, ABudgetOnClipsBusyInOneHalf)
+{
+    constexpr int width = 160;
+    constexpr int height = 90;
+    constexpr int frames = 60;
+    const Image scene = Scene(width + frames * 3, height);
+    const auto pan = [&](int i) {
+        Image frame = Image::Filled(width, height, 0, 0, 0);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                std::copy_n(scene.At(x + i * 3, y), 4, frame.At(x, y));
+        }
+        return frame;
+    };
+    const auto still = [&](int i) {
+        Image frame = pan(0);
+        frame.FillRect(10 + i * 2, 30, 14, 14, 230, 30, 40);
+        return frame;
+    };
+    struct Case
+    {
+        const char* name;
+        bool busyFirst;
+    };
+    for (const Case& c : { Case { "busy first", true }, Case { "busy last", false } }) {
+        SCOPED_TRACE(c.name);
+        const TempFolder in;
+        for (int i = 0; i < frames; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "DasmereTemp%08d.png", i + 1);
+            const bool busy = (i < frames / 2) == c.busyFirst;
+            WritePng(in / name, busy ? pan(i) : still(i));
+        }
+        const std::string wildcard = in / "DasmereTemp*.png";
+        const TempFolder sizes;
+        for (int quality : { 80, 50, 20 }) {
+            const long long at
+                = Make(wildcard, sizes / "q.gif", { "-quality", std::to_string(quality) });
+            ASSERT_GT(at, 0);
+            const long long budget = static_cast<long long>(static_cast<double>(at) / 0.95);
+            SCOPED_TRACE(
+                "budget " + std::to_string(budget) + " from quality " + std::to_string(quality));
+            const TempFolder out;
+            const long long size
+                = Make(wildcard, out / "a.gif", { "-max-size", std::to_string(budget) });
+            EXPECT_LE(size, budget);
+            EXPECT_GE(size, budget * 0.9);
+            EXPECT_TRUE(ReadGif(out / "a.gif").ok);
+            EXPECT_EQ(out.Names(), std::vector<std::string> { "a.gif" });
+        }
+    }
+}
+
 // A stop while a budget is being searched removes every trial file the tool made.
 TEST(ImgconvQuality, AStoppedBudgetLeavesNoTrialBehind)
 {
