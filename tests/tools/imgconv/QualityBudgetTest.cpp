@@ -273,7 +273,7 @@ TEST(ImgconvQuality, ABudgetOnAClipWhoseSizesAreFlatThenSteep)
 TEST(ImgconvQuality, ABudgetOnClipsBusyInOneHalf)
 {
     constexpr int width = 160;
-    constexpr int height = 90;
+    constexpr int height = 128; // room for the test picture's square across the scene
     constexpr int frames = 60;
     const Image scene = Scene(width + frames * 3, height);
     const auto pan = [&](int i) {
