@@ -152,7 +152,8 @@ namespace {
 
 } // namespace
 
-Outcome<long long> ExtractFrames(const VideoOptions& options, long long firstNumber)
+Outcome<long long> ExtractFrames(
+    const VideoOptions& options, long long firstNumber, std::optional<FrameSource>* opened)
 {
     auto pattern = OutputPattern::Parse(options.output);
     if (!pattern)
@@ -167,9 +168,15 @@ Outcome<long long> ExtractFrames(const VideoOptions& options, long long firstNum
     if (!caption)
         return Result::Failure(caption.Error());
 
-    auto source = FrameSource::Open(options.input, options.start);
-    if (!source)
-        return Result::Failure(source.Error());
+    std::optional<FrameSource> own;
+    std::optional<FrameSource>& kept = opened ? *opened : own;
+    if (!kept || !kept->SeekTo(options.start)) {
+        auto fresh = FrameSource::Open(options.input, options.start);
+        if (!fresh)
+            return Result::Failure(fresh.Error());
+        kept.emplace(std::move(fresh.Value()));
+    }
+    FrameSource& source = *kept;
 
     WriteSettings settings;
     settings.overwrite = options.overwrite;
@@ -190,7 +197,7 @@ Outcome<long long> ExtractFrames(const VideoOptions& options, long long firstNum
 
     // A damaged time stamp far past the end of the file would otherwise make the frame before it
     // fill every slot up to there. A jump, not steady progress: a header may understate the length.
-    std::optional<double> remaining = source.Value().RemainingLength();
+    std::optional<double> remaining = source.RemainingLength();
     // A part asked for by its end must lie within the video (lengths are often rounded); a
     // start past the end is told as such below.
     if (options.end && remaining && *remaining > 0
@@ -234,7 +241,7 @@ Outcome<long long> ExtractFrames(const VideoOptions& options, long long firstNum
     SourceFrame info;
     FrameSource::Status status;
     bool stopped = false;
-    while ((status = source.Value().Next(decoded.get(), info)) == FrameSource::Status::Frame) {
+    while ((status = source.Next(decoded.get(), info)) == FrameSource::Status::Frame) {
         anyDecoded = true;
         if (selector.IsBeforeStart(info.time)) {
             av_frame_unref(decoded.get());
@@ -250,7 +257,7 @@ Outcome<long long> ExtractFrames(const VideoOptions& options, long long firstNum
         }
         if (!pool) {
             // Nothing is written yet: a clip whose frames cannot fit fails here, at once.
-            const auto shape = GeometryFor(options, source.Value(), decoded.get());
+            const auto shape = GeometryFor(options, source, decoded.get());
             if (!shape)
                 return Result::Failure(shape.Error());
             const WriterPool::Geometry& geometry = shape.Value();
@@ -270,14 +277,14 @@ Outcome<long long> ExtractFrames(const VideoOptions& options, long long firstNum
         av_frame_move_ref(held.get(), decoded.get());
     }
     if (status == FrameSource::Status::Error && !pool)
-        return Result::Failure(source.Value().Error());
+        return Result::Failure(source.Error());
     if (pool && !stopped && status != FrameSource::Status::Error)
         emit(selector.Finish());
     std::string error = pool ? pool->Finish() : std::string();
     if (error.empty())
         error = spaceError;
     if (error.empty() && status == FrameSource::Status::Error)
-        error = source.Value().Error();
+        error = source.Error();
     if (!error.empty())
         return Result::Failure(error);
     if (number > 0)

@@ -64,19 +64,46 @@ Outcome<FrameSource> FrameSource::Open(const std::string& path, double start)
         return Result::Failure("out of memory");
 
     // Time 0 is the requested start on the file's time line, as ffmpeg counts it.
-    double fileStart
+    s.m_fileStart
         = raw->start_time != AV_NOPTS_VALUE ? raw->start_time / double(AV_TIME_BASE) : 0.0;
-    s.m_origin = fileStart + start;
     if (raw->duration != AV_NOPTS_VALUE && raw->duration > 0)
-        s.m_remaining = raw->duration / double(AV_TIME_BASE) - start;
-    if (start > 0) {
-        // Land on the keyframe at or before the start; decoding then runs up to it. When the
-        // file cannot seek, reading from the beginning still gives the right frames.
-        auto target = static_cast<int64_t>(std::llround(s.m_origin * AV_TIME_BASE));
-        if (avformat_seek_file(raw, -1, INT64_MIN, target, target, 0) >= 0)
-            avcodec_flush_buffers(s.m_decoder.get());
-    }
+        s.m_fileLength = raw->duration / double(AV_TIME_BASE);
+    s.StartAt(start);
+    // Land on the keyframe at or before the start; decoding then runs up to it. When the
+    // file cannot seek, reading from the beginning still gives the right frames.
+    if (start > 0)
+        s.Seek();
     return s;
+}
+
+void FrameSource::StartAt(double start)
+{
+    m_origin = m_fileStart + start;
+    m_remaining.reset();
+    if (m_fileLength)
+        m_remaining = *m_fileLength - start;
+    m_haveLastTime = false;
+    m_draining = false;
+    m_errorsInRow = 0;
+}
+
+bool FrameSource::Seek()
+{
+    const auto target = static_cast<int64_t>(std::llround(m_origin * AV_TIME_BASE));
+    if (avformat_seek_file(m_format.get(), -1, INT64_MIN, target, target, 0) < 0)
+        return false;
+    avcodec_flush_buffers(m_decoder.get());
+    m_moved = false;
+    return true;
+}
+
+bool FrameSource::SeekTo(double start)
+{
+    // Nothing read yet from where it was opened: already there.
+    if (!m_moved && m_fileStart + start == m_origin)
+        return true;
+    StartAt(start);
+    return Seek();
 }
 
 AVRational FrameSource::SampleAspectRatio(const AVFrame* frame) const
@@ -119,6 +146,7 @@ FrameSource::Status FrameSource::Next(AVFrame* frame, SourceFrame& info)
         if (m_draining)
             return Status::End;
 
+        m_moved = true;
         rc = av_read_frame(m_format.get(), m_packet.get());
         if (rc == AVERROR(EAGAIN))
             continue;

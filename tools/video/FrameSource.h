@@ -31,6 +31,11 @@ public:
 
     static Outcome<FrameSource> Open(const std::string& path, double start);
 
+    // Starts again at `start` (seconds from the beginning of the file, as for Open) without
+    // opening the file anew: the stretches of one clip share an opening. False when the file
+    // cannot seek, which leaves the source unusable: open the file anew.
+    bool SeekTo(double start);
+
     // Decodes the next frame into `frame` (which the caller owns and unreferences).
     Status Next(AVFrame* frame, SourceFrame& info);
     const std::string& Error() const { return m_error; }
@@ -48,17 +53,22 @@ public:
 
 private:
     FrameSource() = default;
+    void StartAt(double start);
+    bool Seek();
 
     FormatContextPtr m_format;
     CodecContextPtr m_decoder;
     PacketPtr m_packet;
     int m_stream = -1;
     AVRational m_timeBase { 1, 1 };
+    double m_fileStart = 0.0; // seconds on the stream's time line where the file begins
     double m_origin = 0.0; // seconds on the stream's time line that map to time 0
+    std::optional<double> m_fileLength;
     double m_defaultDuration = 0.0;
     double m_lastTime = 0.0;
     bool m_haveLastTime = false;
     bool m_draining = false;
+    bool m_moved = false; // read on since opened or seeked
     std::optional<double> m_remaining;
     int m_rotation = 0;
     StreamColour m_colour;

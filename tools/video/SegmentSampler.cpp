@@ -83,8 +83,8 @@ SegmentRequest Shortened(const SegmentRequest& request, long long clipFrames)
     // One stretch is a preview, not a sample: as long as asked.
     if (plan.count < 2 || clipFrames < 1)
         return plan;
-    // Each stretch costs an opening of the file and a decoder: a clip too short for the
-    // shortest stretches within its share keeps two.
+    // Each stretch costs a seek and a decoder's start from a keyframe: a clip too short for
+    // the shortest stretches within its share keeps two.
     plan.count = static_cast<int>(
         std::clamp<long long>(clipFrames / kShareOfClip / kShortestStretch, 2, request.count));
     const long long room = clipFrames / kShareOfClip / plan.count;
@@ -110,15 +110,17 @@ std::vector<double> SegmentStarts(const SegmentRequest& request, double rate, do
 Outcome<long long> ExtractSegments(const VideoOptions& options, const SegmentRequest& request)
 {
     using Result = Outcome<long long>;
-    std::optional<double> remaining;
-    std::vector<double> keyframes;
+    // One opening of the file serves every stretch: opening costs as much as decoding a
+    // stretch (the stream's details are read by decoding, the decoder's threads start).
+    std::optional<FrameSource> source;
     {
-        auto source = FrameSource::Open(options.input, options.start);
-        if (!source)
-            return Result::Failure(source.Error());
-        remaining = source.Value().RemainingLength();
-        keyframes = source.Value().KeyframeTimes();
+        auto opened = FrameSource::Open(options.input, options.start);
+        if (!opened)
+            return Result::Failure(opened.Error());
+        source.emplace(std::move(opened.Value()));
     }
+    const std::optional<double> remaining = source->RemainingLength();
+    const std::vector<double> keyframes = source->KeyframeTimes();
     std::optional<double> length = options.duration;
     if (remaining && (!length || *remaining < *length))
         length = remaining;
@@ -144,7 +146,7 @@ Outcome<long long> ExtractSegments(const VideoOptions& options, const SegmentReq
             stretch.duration = seconds;
         }
         const auto began = std::chrono::steady_clock::now();
-        auto frames = ExtractFrames(stretch, written + 1);
+        auto frames = ExtractFrames(stretch, written + 1, &source);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
         if (!frames) {
             // A container may state a length its frames do not reach: keep what came.

@@ -2,6 +2,7 @@
 #include "tools/video/SegmentSampler.h"
 
 #include "tests/support/ProcessRun.h"
+#include "tests/tools/video/PngFile.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -100,18 +101,19 @@ TEST(SegmentSampler, TakesOnlyALeadingOption)
     }
 }
 
-// The tool on a clip: stretches numbered on without gaps, a line for each, and the whole
-// range's frame count.
+// The tool on a clip: stretches numbered on without gaps, a line for each, the whole
+// range's frame count, and in each stretch the very frames an extraction of that stretch
+// alone gives (the stretches share one opening of the file and seek in it).
 TEST(SegmentSampler, WritesTheStretchesOfAClipInOneRun)
 {
     const fs::path dir = fs::temp_directory_path() / ("segments-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string clip = (dir / "clip.mp4").string();
-    ASSERT_EQ(
-        runProgram("/usr/bin/ffmpeg",
-            { "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                "testsrc2=size=96x64:rate=25:duration=24", "-c:v", "mpeg4", "-g", "25", clip })
-            .exitCode,
+    ASSERT_EQ(runProgram("/usr/bin/ffmpeg",
+                  { "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                      "testsrc2=size=96x64:rate=25:duration=24", "-c:v", "mpeg4", "-g", "25", "-bf",
+                      "2", clip })
+                  .exitCode,
         0);
     const ToolRun r = runProgram(SABLEWICK_BIN_DIR "video.dll",
         { "-segments", "3x6", "-i", clip, "-y", "-ss", "0", "-r", "10.00",
@@ -119,19 +121,32 @@ TEST(SegmentSampler, WritesTheStretchesOfAClipInOneRun)
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.out.find("video.dll: clip of 240 frames\n"), std::string::npos) << r.out;
     std::istringstream lines(r.out);
-    int segments = 0;
+    std::vector<std::string> starts;
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("video.dll: segment ", 0) == 0) {
-            ++segments;
             EXPECT_NE(line.find(": 6 frames in "), std::string::npos) << line;
+            const size_t at = line.find(" at ") + 4;
+            starts.push_back(line.substr(at, line.find(" s:") - at));
         }
-    EXPECT_EQ(segments, 3);
-    for (int n = 1; n <= 18; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "f%08d.png", n);
-        EXPECT_TRUE(fs::exists(dir / name)) << name;
+    ASSERT_EQ(starts.size(), 3u);
+    const auto name = [&](const char* stem, int n) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%s%08d.png", stem, n);
+        return (dir / text).string();
+    };
+    EXPECT_FALSE(fs::exists(name("f", 19)));
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const ToolRun alone = runProgram(SABLEWICK_BIN_DIR "video.dll",
+            { "-i", clip, "-y", "-ss", starts[k], "-t", "0.6", "-r", "10.00",
+                (dir / "g%08d.png").string() });
+        ASSERT_EQ(alone.exitCode, 0) << alone.output;
+        for (int j = 1; j <= 6; ++j) {
+            const PngFile sampled = readPng(name("f", static_cast<int>(6 * k) + j));
+            const PngFile single = readPng(name("g", j));
+            ASSERT_TRUE(sampled.ok && single.ok) << starts[k] << " frame " << j;
+            EXPECT_EQ(sampled.rgb, single.rgb) << "stretch at " << starts[k] << ", frame " << j;
+        }
     }
-    EXPECT_FALSE(fs::exists(dir / "f00000019.png"));
     fs::remove_all(dir);
 }
 
