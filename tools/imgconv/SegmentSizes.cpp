@@ -8,11 +8,13 @@
 #include "tools/imgconv/PngFrame.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace imgconv {
@@ -65,7 +67,10 @@ namespace {
             , m_loop(command.loop)
         { }
 
-        bool Encode(const std::vector<std::string>& files, int warm, const PngSize& size,
+        // Gives each GIF frame's start and bytes in `frames`; the stretch's first frame is
+        // encoded whole only with `head` (the GIF's one first frame, with the file's header),
+        // else it is listed with -1 bytes for the caller to fill in.
+        bool Encode(const std::vector<std::string>& files, int warm, const PngSize& size, bool head,
             std::vector<std::pair<long, long long>>& frames, std::string& error)
         {
             FrameDiffer differ(size.width, size.height, m_settings);
@@ -85,10 +90,11 @@ namespace {
                     return false;
                 FrameChange change = differ.Next(frame.image);
                 if (i == 0) {
+                    long long bytes = -1;
                     long long ignored = 0;
-                    if (m_head < 0 && !Put(std::move(change.job), true, m_head, ignored, error))
+                    if (head && !Put(std::move(change.job), true, true, bytes, ignored, error))
                         return false;
-                    frames.emplace_back(1, m_head);
+                    frames.emplace_back(1, bytes);
                     continue;
                 }
                 // Unchanged frames merge into the one before, as in the GIF.
@@ -111,7 +117,7 @@ namespace {
                 long long bytes = 0;
                 long long fixed = 0;
                 change.job.sourceNumber = i + 1;
-                if (!Put(std::move(change.job), first, bytes, fixed, error))
+                if (!Put(std::move(change.job), first, false, bytes, fixed, error))
                     return false;
                 first = false;
                 frames.emplace_back(i + 1, bytes);
@@ -135,11 +141,11 @@ namespace {
     private:
         // Quantises, compresses and writes one frame; `first` starts a palette run, later
         // frames of the stretch share its palette as the pipeline's runs do.
-        // `fixed` is what the frame takes whatever it draws: its headers and palette.
-        bool Put(FrameJob job, bool first, long long& bytes, long long& fixed, std::string& error)
+        // `fixed` is what the frame takes whatever it draws: its headers and palette. The
+        // GIF's first frame (`head`) also takes in the file's header.
+        bool Put(FrameJob job, bool first, bool head, long long& bytes, long long& fixed,
+            std::string& error)
         {
-            // The first frame's bytes take in the file's header.
-            const long long before = m_writer ? m_writer->BytesWritten() : 0;
             if (!m_writer) {
                 m_writer = std::make_unique<GifFileWriter>(std::string());
                 if (!m_writer->Begin(job.rect.width, job.rect.height, m_loop)) {
@@ -147,6 +153,7 @@ namespace {
                     return false;
                 }
             }
+            const long long before = head ? 0 : m_writer->BytesWritten();
             const size_t area
                 = static_cast<size_t>(job.rect.width) * static_cast<size_t>(job.rect.height);
             const KeptPalette* earlier = nullptr;
@@ -191,7 +198,6 @@ namespace {
         const FrameQuantizer m_quantizer;
         const int m_loop;
         std::unique_ptr<GifFileWriter> m_writer;
-        long long m_head = -1; // the first frame with the file's header
         std::optional<KeptPalette> m_kept;
         size_t m_keptArea = 0;
         int m_run = 0;
@@ -258,57 +264,100 @@ bool EncodeSegments(const CommandLine& command, const std::vector<std::string>& 
     stretch.form = OutputForm::Animation;
     stretch.maxSize.reset();
     stretch.output.clear(); // counted, not written
-    FrameQuantizer::UseOneThreadHere();
-    LaterFrames later(settings, stretch);
 
-    size_t first = 0;
-    int number = 0;
-    for (size_t i = 0; i < counts.size(); ++i) {
+    struct Stretch
+    {
+        std::vector<std::string> files;
         int warm = 0;
+        PngSize size;
+        std::vector<std::pair<long, long long>> frames; // start frame, bytes
+        double seconds = 0.0;
+        std::string error;
+    };
+    std::vector<Stretch> stretches;
+    size_t first = 0;
+    for (size_t i = 0; i < counts.size(); ++i) {
+        Stretch part;
         int count = counts[i] < 0 ? -counts[i] : counts[i];
         if (counts[i] < 0 && i + 1 < counts.size() && counts[i + 1] > 0) {
-            warm = count;
+            part.warm = count;
             count += counts[++i];
         }
-        std::vector<std::string> part(files.begin() + static_cast<std::ptrdiff_t>(first),
+        part.files.assign(files.begin() + static_cast<std::ptrdiff_t>(first),
             files.begin() + static_cast<std::ptrdiff_t>(first + static_cast<size_t>(count)));
         first += static_cast<size_t>(count);
-        const PngSize size = ReadPngSize(part.front());
-        if (!size.error.empty()) {
-            error = size.error;
+        part.size = ReadPngSize(part.files.front());
+        if (!part.size.error.empty()) {
+            error = part.size.error;
             return false;
         }
-        std::vector<std::pair<long, long long>> frames; // start frame, bytes
-        const auto began = std::chrono::steady_clock::now();
-        if (warm > 0) {
-            if (!later.Encode(part, warm, size, frames, error))
-                return false;
-        } else {
+        stretches.push_back(std::move(part));
+    }
+
+    // Stretches that start from a warmed-up picture are encoded one frame at a time, each
+    // on its own (the palette runs start afresh in each): side by side, one per core. The
+    // first of them encodes the GIF's first frame.
+    std::vector<size_t> warmed;
+    for (size_t i = 0; i < stretches.size(); ++i)
+        if (stretches[i].warm > 0)
+            warmed.push_back(i);
+    std::atomic<size_t> next { 0 };
+    const auto work = [&] {
+        FrameQuantizer::UseOneThreadHere();
+        for (size_t k; (k = next++) < warmed.size();) {
+            Stretch& part = stretches[warmed[k]];
+            const auto began = std::chrono::steady_clock::now();
+            LaterFrames later(settings, stretch);
+            later.Encode(part.files, part.warm, part.size, k == 0, part.frames, part.error);
+            part.seconds
+                = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        }
+    };
+    {
+        std::vector<std::thread> workers;
+        const size_t helpers = std::min(warmed.size(), static_cast<size_t>(std::max(threads, 1)));
+        for (size_t t = 1; t < helpers; ++t)
+            workers.emplace_back(work);
+        work();
+        for (std::thread& worker : workers)
+            worker.join();
+    }
+    long long head = -1;
+    if (!warmed.empty() && !stretches[warmed[0]].frames.empty())
+        head = stretches[warmed[0]].frames.front().second;
+
+    int number = 0;
+    for (Stretch& part : stretches) {
+        if (part.warm == 0) {
+            const auto began = std::chrono::steady_clock::now();
             long long before = 0;
-            ConversionPipeline pipeline(stretch, std::move(part), settings, threads);
+            ConversionPipeline pipeline(stretch, part.files, settings, threads);
             pipeline.WatchSize([&](long sourceNumber, long long bytes) {
-                frames.emplace_back(sourceNumber, bytes - before);
+                part.frames.emplace_back(sourceNumber, bytes - before);
                 before = bytes;
                 return true;
             });
-            if (!pipeline.Run()) {
-                error = pipeline.Error();
-                return false;
-            }
+            if (!pipeline.Run())
+                part.error = pipeline.Error();
+            part.seconds
+                = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         }
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+        if (!part.error.empty()) {
+            error = part.error;
+            return false;
+        }
         std::string line = "imgconv: segment " + std::to_string(++number) + ": "
-            + std::to_string(size.width) + "x" + std::to_string(size.height) + ", "
-            + std::to_string(count) + " frames in ";
+            + std::to_string(part.size.width) + "x" + std::to_string(part.size.height) + ", "
+            + std::to_string(part.files.size()) + " frames in ";
         char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.4f", took.count());
+        std::snprintf(seconds, sizeof seconds, "%.4f", part.seconds);
         line += seconds;
         line += " s:";
-        for (const auto& [start, bytes] : frames) {
+        for (auto [start, bytes] : part.frames) {
             line += ' ';
             line += std::to_string(start);
             line += ':';
-            line += std::to_string(bytes);
+            line += std::to_string(start == 1 && bytes < 0 ? head : bytes);
         }
         std::printf("%s\n", line.c_str());
     }
