@@ -4,6 +4,7 @@
 #include "tools/common/PartialFiles.h"
 #include "tools/imgconv/ConversionPipeline.h"
 #include "tools/imgconv/QualityScale.h"
+#include "tools/imgconv/SegmentSizes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -184,6 +185,12 @@ bool BudgetedConversion::Encode(double quality, bool sample, bool mayStop)
     Trial trial;
     trial.quality = quality;
     trial.sample = sample && !m_sampleIsClip;
+    // The requested settings, exactly: without -quality, the ones given (90 on the scale).
+    const bool given = std::abs(quality - (m_defaultSettings ? 90.0 : *m_command.quality)) < 1e-9;
+    const QuantizeSettings settings
+        = given && m_defaultSettings ? m_base : SettingsForQuality(m_base, quality);
+    if (trial.sample)
+        return Sample(std::move(trial), settings);
     const std::string stem
         = FolderOf(m_command.output) + "/.imgconv-budget-" + std::to_string(getpid()) + "-";
     int fd = -1;
@@ -199,17 +206,13 @@ bool BudgetedConversion::Encode(double quality, bool sample, bool mayStop)
         return false;
     }
     close(fd);
-    const std::vector<std::string>& files = trial.sample ? m_sampleFiles : m_files;
+    const std::vector<std::string>& files = m_files;
     trial.bytes.assign(files.size(), 0);
     m_trials.push_back(trial);
     Trial& current = m_trials.back();
 
     CommandLine command = m_command;
     command.output = current.path;
-    // The requested settings, exactly: without -quality, the ones given (90 on the scale).
-    const bool given = std::abs(quality - (m_defaultSettings ? 90.0 : *m_command.quality)) < 1e-9;
-    const QuantizeSettings settings
-        = given && m_defaultSettings ? m_base : SettingsForQuality(m_base, quality);
     ConversionPipeline pipeline(command, files, settings, m_threads);
     pipeline.WatchSize([this, &current, mayStop](long sourceNumber, long long bytes) {
         return Watch(current, mayStop, sourceNumber, bytes);
@@ -244,13 +247,8 @@ bool BudgetedConversion::Encode(double quality, bool sample, bool mayStop)
         Remove(current);
         return false;
     }
-    if (current.sample) {
-        current.size = Estimate(current);
-        Remove(current);
-    } else {
-        current.size = static_cast<long long>(info.st_size);
-        current.complete = true;
-    }
+    current.size = static_cast<long long>(info.st_size);
+    current.complete = true;
     current.share = static_cast<double>(files.size()) / frames;
     // Only the largest that fits may still be chosen: the rest need no room on the disk.
     const Trial* keep = LargestFitting();
@@ -258,15 +256,42 @@ bool BudgetedConversion::Encode(double quality, bool sample, bool mayStop)
         if (&other != keep)
             Remove(other);
     }
-    if (trace) {
-        if (current.sample)
-            std::fprintf(stderr,
-                "imgconv: trial %zu quality %.2f: sample at %.2f, about %lld bytes\n",
-                m_trials.size(), quality, current.share, current.size);
-        else
-            std::fprintf(stderr, "imgconv: trial %zu quality %.2f: %lld bytes\n", m_trials.size(),
-                quality, current.size);
+    if (trace)
+        std::fprintf(stderr, "imgconv: trial %zu quality %.2f: %lld bytes\n", m_trials.size(),
+            quality, current.size);
+    return true;
+}
+
+bool BudgetedConversion::Sample(Trial trial, const QuantizeSettings& settings)
+{
+    // Each stretch's later frames from the picture its first frames leave shown, the
+    // stretches side by side, without a file: a tenth of an encode or less.
+    std::vector<MeasuredStretch> stretches(kSegments);
+    for (size_t k = 0; k < kSegments; ++k) {
+        const auto from = m_sampleFiles.begin() + static_cast<std::ptrdiff_t>(k * kSegmentFrames);
+        stretches[k].files.assign(from, from + static_cast<std::ptrdiff_t>(kSegmentFrames));
+        stretches[k].warm = static_cast<int>(kWarmUp);
     }
+    if (!MeasureStretches(m_command, stretches, settings, m_threads, m_error))
+        return false;
+    // As the sampled frames' GIF would have grown, the warm-up frames adding nothing.
+    trial.bytes.assign(m_sampleFiles.size(), 0);
+    for (size_t k = 0; k < kSegments; ++k) {
+        for (const auto& [start, bytes] : stretches[k].frames) {
+            const size_t at = static_cast<size_t>(start - 1);
+            if ((k == 0 || at >= kWarmUp) && at < kSegmentFrames)
+                trial.bytes[k * kSegmentFrames + at] += bytes;
+        }
+    }
+    for (size_t i = 1; i < trial.bytes.size(); ++i)
+        trial.bytes[i] += trial.bytes[i - 1];
+    trial.reached = trial.bytes.size();
+    trial.share = static_cast<double>(m_sampleFiles.size()) / static_cast<double>(m_files.size());
+    trial.size = Estimate(trial);
+    m_trials.push_back(std::move(trial));
+    if (std::getenv("IMGCONV_BUDGET_TRACE"))
+        std::fprintf(stderr, "imgconv: trial %zu quality %.2f: sample at %.2f, about %lld bytes\n",
+            m_trials.size(), m_trials.back().quality, m_trials.back().share, m_trials.back().size);
     return true;
 }
 

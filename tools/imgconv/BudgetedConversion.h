@@ -9,16 +9,16 @@
 namespace imgconv {
 
 // Makes the best animation that fits in command.maxSize bytes. Short stretches of the clip
-// spread over it (frames already on disk) are encoded first, at the requested quality and
-// at the ones the typical size curve points to: their sizes, scaled to the whole clip, give
-// the clip's own size-against-quality curve. One whole encode follows at the quality the
-// curve gives for the aim; when it misses the wanted band, the curve is moved through it
-// and one more encode corrects it. A whole encode stops as soon as it passes the budget, or,
-// once an earlier whole encode shows how the clip's bytes fall along it, as soon as its own
-// bytes so far project well past the budget.
-// Short clips are sampled whole: every sample is then a candidate. Encodes go to hidden
-// files beside the target, so memory stays that of one encode; the chosen one is renamed
-// into place.
+// spread over it (frames already on disk) are measured first, at the requested quality and
+// at the ones the typical size curve points to, each stretch's later frames from the
+// picture its first frames leave shown (no file, the stretches side by side): their sizes,
+// scaled to the whole clip, give the clip's own size-against-quality curve. One whole encode
+// follows at the quality the curve gives for the aim; when it misses the wanted band, the curve is
+// moved through it and one more encode corrects it. A whole encode stops as soon as it passes the
+// budget, or, once an earlier whole encode shows how the clip's bytes fall along it, as soon as its
+// own bytes so far project well past the budget. Short clips are sampled whole: every sample is
+// then a candidate. Encodes go to hidden files beside the target, so memory stays that of one
+// encode; the chosen one is renamed into place.
 class BudgetedConversion
 {
 public:
@@ -51,6 +51,7 @@ private:
 
     void ChooseSample();
     bool Encode(double quality, bool sample, bool mayStop);
+    bool Sample(Trial trial, const QuantizeSettings& settings);
     bool Watch(Trial& trial, bool mayStop, long sourceNumber, long long bytes);
     long long Estimate(const Trial& trial) const;
     // The whole clip's size a whole encode heads for, from its bytes at a frame and the share

@@ -260,24 +260,10 @@ bool EncodeSegments(const CommandLine& command, const std::vector<std::string>& 
             + std::to_string(files.size());
         return false;
     }
-    CommandLine stretch = command;
-    stretch.form = OutputForm::Animation;
-    stretch.maxSize.reset();
-    stretch.output.clear(); // counted, not written
-
-    struct Stretch
-    {
-        std::vector<std::string> files;
-        int warm = 0;
-        PngSize size;
-        std::vector<std::pair<long, long long>> frames; // start frame, bytes
-        double seconds = 0.0;
-        std::string error;
-    };
-    std::vector<Stretch> stretches;
+    std::vector<MeasuredStretch> stretches;
     size_t first = 0;
     for (size_t i = 0; i < counts.size(); ++i) {
-        Stretch part;
+        MeasuredStretch part;
         int count = counts[i] < 0 ? -counts[i] : counts[i];
         if (counts[i] < 0 && i + 1 < counts.size() && counts[i + 1] > 0) {
             part.warm = count;
@@ -286,12 +272,46 @@ bool EncodeSegments(const CommandLine& command, const std::vector<std::string>& 
         part.files.assign(files.begin() + static_cast<std::ptrdiff_t>(first),
             files.begin() + static_cast<std::ptrdiff_t>(first + static_cast<size_t>(count)));
         first += static_cast<size_t>(count);
-        part.size = ReadPngSize(part.files.front());
+        stretches.push_back(std::move(part));
+    }
+    if (!MeasureStretches(command, stretches, settings, threads, error))
+        return false;
+
+    int number = 0;
+    for (const MeasuredStretch& part : stretches) {
+        std::string line = "imgconv: segment " + std::to_string(++number) + ": "
+            + std::to_string(part.size.width) + "x" + std::to_string(part.size.height) + ", "
+            + std::to_string(part.files.size()) + " frames in ";
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.4f", part.seconds);
+        line += seconds;
+        line += " s:";
+        for (const auto& [start, bytes] : part.frames) {
+            line += ' ';
+            line += std::to_string(start);
+            line += ':';
+            line += std::to_string(bytes);
+        }
+        std::printf("%s\n", line.c_str());
+    }
+    return true;
+}
+
+bool MeasureStretches(const CommandLine& command, std::vector<MeasuredStretch>& stretches,
+    const QuantizeSettings& settings, int threads, std::string& error)
+{
+    CommandLine stretch = command;
+    stretch.form = OutputForm::Animation;
+    stretch.maxSize.reset();
+    stretch.output.clear(); // counted, not written
+    for (MeasuredStretch& part : stretches) {
+        part.frames.clear();
+        part.size = part.files.empty() ? PngSize { 0, 0, "an empty stretch" }
+                                       : ReadPngSize(part.files.front());
         if (!part.size.error.empty()) {
             error = part.size.error;
             return false;
         }
-        stretches.push_back(std::move(part));
     }
 
     // Stretches that start from a warmed-up picture are encoded one frame at a time, each
@@ -301,14 +321,15 @@ bool EncodeSegments(const CommandLine& command, const std::vector<std::string>& 
     for (size_t i = 0; i < stretches.size(); ++i)
         if (stretches[i].warm > 0)
             warmed.push_back(i);
+    std::vector<std::string> errors(stretches.size());
     std::atomic<size_t> next { 0 };
     const auto work = [&] {
         FrameQuantizer::UseOneThreadHere();
         for (size_t k; (k = next++) < warmed.size();) {
-            Stretch& part = stretches[warmed[k]];
+            MeasuredStretch& part = stretches[warmed[k]];
             const auto began = std::chrono::steady_clock::now();
             LaterFrames later(settings, stretch);
-            later.Encode(part.files, part.warm, part.size, k == 0, part.frames, part.error);
+            later.Encode(part.files, part.warm, part.size, k == 0, part.frames, errors[warmed[k]]);
             part.seconds
                 = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         }
@@ -326,8 +347,8 @@ bool EncodeSegments(const CommandLine& command, const std::vector<std::string>& 
     if (!warmed.empty() && !stretches[warmed[0]].frames.empty())
         head = stretches[warmed[0]].frames.front().second;
 
-    int number = 0;
-    for (Stretch& part : stretches) {
+    for (size_t i = 0; i < stretches.size(); ++i) {
+        MeasuredStretch& part = stretches[i];
         if (part.warm == 0) {
             const auto began = std::chrono::steady_clock::now();
             long long before = 0;
@@ -338,28 +359,17 @@ bool EncodeSegments(const CommandLine& command, const std::vector<std::string>& 
                 return true;
             });
             if (!pipeline.Run())
-                part.error = pipeline.Error();
+                errors[i] = pipeline.Error();
             part.seconds
                 = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         }
-        if (!part.error.empty()) {
-            error = part.error;
+        if (!errors[i].empty()) {
+            error = errors[i];
             return false;
         }
-        std::string line = "imgconv: segment " + std::to_string(++number) + ": "
-            + std::to_string(part.size.width) + "x" + std::to_string(part.size.height) + ", "
-            + std::to_string(part.files.size()) + " frames in ";
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.4f", part.seconds);
-        line += seconds;
-        line += " s:";
-        for (auto [start, bytes] : part.frames) {
-            line += ' ';
-            line += std::to_string(start);
-            line += ':';
-            line += std::to_string(start == 1 && bytes < 0 ? head : bytes);
-        }
-        std::printf("%s\n", line.c_str());
+        for (auto& [start, bytes] : part.frames)
+            if (start == 1 && bytes < 0)
+                bytes = head;
     }
     return true;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "tools/imgconv/ImgconvOptions.h"
+#include "tools/imgconv/PngFrame.h"
 #include "tools/imgconv/QuantizeSettings.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace imgconv {
@@ -31,5 +33,23 @@ const char* SegmentHelpText();
 bool EncodeSegments(const CommandLine& command, const std::vector<std::string>& files,
     const std::vector<int>& counts, const QuantizeSettings& settings, int threads,
     std::string& error);
+
+// A stretch of frames measured as a GIF of its own, or (with `warm`) from the picture its
+// first `warm` frames leave shown, as EncodeSegments describes.
+struct MeasuredStretch
+{
+    std::vector<std::string> files;
+    int warm = 0;
+    // Filled in: each GIF frame's first source frame (from 1) and its bytes, the first
+    // frame's with the file's header; the time the stretch took.
+    PngSize size;
+    std::vector<std::pair<long, long long>> frames;
+    double seconds = 0.0;
+};
+
+// Measures the stretches as EncodeSegments does, without printing. The command's output
+// and size budget are not used.
+bool MeasureStretches(const CommandLine& command, std::vector<MeasuredStretch>& stretches,
+    const QuantizeSettings& settings, int threads, std::string& error);
 
 } // namespace imgconv
