@@ -5,6 +5,7 @@
 #include "platform/Spawn.h"
 #include "platform/UniqueFd.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -140,6 +141,7 @@ bool RunTool(const std::string& commandLine, std::string& output, ToolExit* exit
     bool ended = false;
     bool reaped = false;
     bool streamOpen = true;
+    int idleMs = 1;
     while (!ended) {
         if (streamOpen) {
             pollfd p { readEnd.Get(), POLLIN, 0 };
@@ -151,7 +153,11 @@ bool RunTool(const std::string& commandLine, std::string& output, ToolExit* exit
             } else if (ready < 0 && errno != EINTR)
                 streamOpen = false;
         } else {
-            ::usleep(kPollMs * 1000);
+            // Its output closed, the tool is most likely ending this very moment: look
+            // again at once, then less and less often (a whole poll interval per tool
+            // added a tenth of a second to every conversion and estimate).
+            ::usleep(static_cast<useconds_t>(idleMs) * 1000);
+            idleMs = std::min(2 * idleMs, kPollMs);
         }
         const pid_t r = processes.Reap(pid, &status);
         reaped = r == pid;
