@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 bool RunSamplingTool(
     const std::string& commandLine, std::string* output, ToolProcesses* owner, std::string* reason)
@@ -135,7 +136,10 @@ GifEstimate EstimateFile(const SampleJob& job, const std::atomic<bool>& stopped,
         for (SegmentSample& segment : samples.Segments)
             if (segment.SourceFrames > 1)
                 segment.EncodedFrames = 1 + std::min(plan.Measured, segment.SourceFrames / 2);
-    GifEstimate estimate = GifEstimate::FromSamples(samples);
+    // The image tool spreads a conversion's frames over the cores, as many as 16.
+    const unsigned cores = std::thread::hardware_concurrency();
+    GifEstimate estimate = GifEstimate::FromSamples(
+        samples, cores == 0 ? 2 : static_cast<int>(std::min(cores, 16u)));
     // Back and forth: the way back shows every frame but the two turning ones again, each
     // holding about as much change as on the way out.
     if (estimate.Valid && job.Order == FrameOrder::Bounce && estimate.Frames > 2) {

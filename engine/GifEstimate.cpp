@@ -63,7 +63,7 @@ double Mean(const std::vector<double>& values)
 
 } // namespace
 
-GifEstimate GifEstimate::FromSamples(const SegmentSamples& samples)
+GifEstimate GifEstimate::FromSamples(const SegmentSamples& samples, int cores)
 {
     GifEstimate e;
     if (samples.Segments.empty() || samples.ClipFrames < 1)
@@ -76,6 +76,7 @@ GifEstimate GifEstimate::FromSamples(const SegmentSamples& samples)
     long long encodedFrames = 0;
     long long gifFrames = 0;
     long long bytes = 0;
+    long long decodedFrames = 0;
     double videoSeconds = 0.0;
     double imageSeconds = 0.0;
     for (const SegmentSample& segment : samples.Segments) {
@@ -85,13 +86,22 @@ GifEstimate GifEstimate::FromSamples(const SegmentSamples& samples)
         for (const SampledGifFrame& frame : segment.GifFrames)
             bytes += frame.Bytes;
         videoSeconds += segment.VideoSeconds;
+        decodedFrames += segment.DecodedFrames > 0 ? segment.DecodedFrames : 0;
         imageSeconds += segment.ImageSeconds;
     }
     const double clip = static_cast<double>(samples.ClipFrames);
-    // The image tool's time goes to the frames it encoded; comparing the others costs little.
-    e.Seconds = sourceFrames > 0
-        ? videoSeconds * clip / sourceFrames + imageSeconds * clip / encodedFrames
-        : 0.0;
+    // The video tool's time goes to the frames it decoded, which a stretch takes from the
+    // keyframe before it and the whole range in one run; else to the frames it took.
+    const bool decodedKnown = samples.ClipDecoded > 0
+        && std::all_of(samples.Segments.begin(), samples.Segments.end(),
+            [](const SegmentSample& s) { return s.DecodedFrames > 0; });
+    const double video = decodedKnown
+        ? videoSeconds * static_cast<double>(samples.ClipDecoded) / decodedFrames
+        : videoSeconds * clip / sourceFrames;
+    // The image tool's time goes to the frames it encoded, one stretch per core; comparing
+    // the others costs little. The conversion spreads its frames over the cores.
+    const double image = imageSeconds * clip / encodedFrames / std::max(1, cores);
+    e.Seconds = sourceFrames > 0 ? video + image : 0.0;
 
     if (samples.Whole) {
         // The stretch was the whole clip: this is the GIF itself.

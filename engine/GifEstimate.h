@@ -18,6 +18,8 @@ struct GifEstimate
     // picture and its header; every later one holds only what changed, as all but the very
     // first frame of the real GIF do. So the clip is one first frame plus the rest of its
     // frames at the later frames' bytes per source frame, averaged over the stretches.
-    // The range widens with how much the stretches disagree.
-    static GifEstimate FromSamples(const SegmentSamples& samples);
+    // The range widens with how much the stretches disagree. The time takes the image
+    // tool's stretches as measured one per core, and the conversion's frames as spread over
+    // `cores`.
+    static GifEstimate FromSamples(const SegmentSamples& samples, int cores = 1);
 };

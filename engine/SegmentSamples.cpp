@@ -63,18 +63,25 @@ bool SegmentSamples::FromToolOutput(
         double at = 0.0;
         int frames = 0;
         double seconds = 0.0;
+        int decoded = 0;
         long long clip = 0;
-        if (std::sscanf(line.c_str(), "video.dll: segment %d at %lf s: %d frames in %lf s", &number,
-                &at, &frames, &seconds)
-            == 4) {
+        long long clipDecoded = 0;
+        const int fields
+            = std::sscanf(line.c_str(), "video.dll: segment %d at %lf s: %d frames in %lf s, %d",
+                &number, &at, &frames, &seconds, &decoded);
+        if (fields >= 4) {
             if (number != static_cast<int>(s.Segments.size()) + 1 || frames < 1)
                 return false;
             SegmentSample segment;
             segment.SourceFrames = frames;
             segment.VideoSeconds = seconds;
+            segment.DecodedFrames = fields == 5 ? std::max(decoded, 0) : 0;
             s.Segments.push_back(segment);
-        } else if (std::sscanf(line.c_str(), "video.dll: clip of %lld frames", &clip) == 1) {
+        } else if (std::sscanf(
+                       line.c_str(), "video.dll: clip of %lld frames, %lld", &clip, &clipDecoded)
+            >= 1) {
             s.ClipFrames = clip;
+            s.ClipDecoded = std::max(clipDecoded, 0LL);
             clipSeen = true;
         }
     }

@@ -16,6 +16,7 @@ struct SegmentSample
 {
     int SourceFrames = 0; // frames the video tool took in the stretch
     std::vector<SampledGifFrame> GifFrames; // the first one also holds the file's header
+    int DecodedFrames = 0; // frames the video tool decoded for it (0: not told)
     double VideoSeconds = 0.0; // the tools' own time for the stretch
     double ImageSeconds = 0.0;
     // Frames the image tool encoded, when it only compared the first ones (0: all of them)
@@ -27,6 +28,7 @@ struct SegmentSamples
 {
     std::vector<SegmentSample> Segments;
     long long ClipFrames = 0;
+    long long ClipDecoded = 0; // frames the whole range decodes (0: not told)
     int Width = 0;
     int Height = 0;
     bool Whole = false; // one stretch that is the whole range

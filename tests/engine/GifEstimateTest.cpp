@@ -151,6 +151,39 @@ TEST(GifEstimate, ImageTimeScalesWithTheEncodedFrames)
     EXPECT_DOUBLE_EQ(GifEstimate::FromSamples(samples).Seconds, 35.0);
 }
 
+// The video tool's time goes to the frames it decoded when it tells them (a stretch decodes
+// from the keyframe before it, the conversion the whole range in one run); the image tool's
+// is spread over the cores the conversion uses.
+TEST(GifEstimate, TimeFollowsTheDecodedFramesAndTheCores)
+{
+    struct Case
+    {
+        int decoded; // per stretch; 0: not told
+        long long clipDecoded;
+        int cores;
+        double seconds;
+    } cases[] = {
+        // Video: 1 s for 10 frames taken, 10 s for 100; image: 1 s for 10, 10 s for 100.
+        { 0, 0, 1, 20.0 },
+        { 0, 0, 2, 15.0 },
+        // Video: 1 s for 40 decoded, 6.25 s for the range's 250.
+        { 20, 250, 1, 16.25 },
+        { 20, 250, 4, 8.75 },
+        // One stretch that does not tell: the frames taken, as before.
+        { -1, 250, 1, 20.0 },
+    };
+    for (const Case& c : cases) {
+        SegmentSamples samples;
+        samples.Segments = { Stretch(5, 1000, 100, 0.5), Stretch(5, 1000, 100, 0.5) };
+        samples.Segments[0].DecodedFrames = c.decoded > 0 ? c.decoded : 0;
+        samples.Segments[1].DecodedFrames = c.decoded == 0 ? 0 : 20;
+        samples.ClipFrames = 100;
+        samples.ClipDecoded = c.clipDecoded;
+        EXPECT_DOUBLE_EQ(GifEstimate::FromSamples(samples, c.cores).Seconds, c.seconds)
+            << c.decoded << " " << c.clipDecoded << " " << c.cores;
+    }
+}
+
 TEST(GifEstimate, NoStretchesNoEstimate)
 {
     SegmentSamples samples;
@@ -161,9 +194,9 @@ TEST(GifEstimate, NoStretchesNoEstimate)
     EXPECT_FALSE(GifEstimate::FromSamples(samples).Valid);
 }
 
-const char* kVideoLines = "video.dll: segment 1 at 1.000 s: 3 frames in 0.0500 s\n"
-                          "video.dll: segment 2 at 5.000 s: 3 frames in 0.0300 s\n"
-                          "video.dll: clip of 90 frames\n"
+const char* kVideoLines = "video.dll: segment 1 at 1.000 s: 3 frames in 0.0500 s, 9 decoded\n"
+                          "video.dll: segment 2 at 5.000 s: 3 frames in 0.0300 s, 7 decoded\n"
+                          "video.dll: clip of 90 frames, 225 decoded\n"
                           "video.dll: 6 frames written\n";
 
 TEST(SegmentSamples, ReadsTheToolsLines)
@@ -179,6 +212,9 @@ TEST(SegmentSamples, ReadsTheToolsLines)
     EXPECT_FALSE(s.Whole);
     ASSERT_EQ(s.Segments.size(), 2u);
     EXPECT_DOUBLE_EQ(s.Segments[0].VideoSeconds, 0.05);
+    EXPECT_EQ(s.Segments[0].DecodedFrames, 9);
+    EXPECT_EQ(s.Segments[1].DecodedFrames, 7);
+    EXPECT_EQ(s.ClipDecoded, 225);
     EXPECT_DOUBLE_EQ(s.Segments[1].ImageSeconds, 0.1);
     ASSERT_EQ(s.Segments[1].GifFrames.size(), 2u);
     EXPECT_EQ(s.Segments[1].GifFrames[1].Start, 3);

@@ -152,8 +152,8 @@ namespace {
 
 } // namespace
 
-Outcome<long long> ExtractFrames(
-    const VideoOptions& options, long long firstNumber, std::optional<FrameSource>* opened)
+Outcome<long long> ExtractFrames(const VideoOptions& options, long long firstNumber,
+    std::optional<FrameSource>* opened, long long* decodedCount)
 {
     auto pattern = OutputPattern::Parse(options.output);
     if (!pattern)
@@ -243,6 +243,8 @@ Outcome<long long> ExtractFrames(
     bool stopped = false;
     while ((status = source.Next(decoded.get(), info)) == FrameSource::Status::Frame) {
         anyDecoded = true;
+        if (decodedCount)
+            ++*decodedCount;
         if (selector.IsBeforeStart(info.time)) {
             av_frame_unref(decoded.get());
             continue;

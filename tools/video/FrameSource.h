@@ -47,6 +47,9 @@ public:
     // start counts); empty when it lists none.
     std::vector<double> KeyframeTimes() const;
 
+    // Frames per second of the stream, as far as the file tells (25 when it does not).
+    double FrameRate() const { return 1.0 / m_defaultDuration; }
+
     // Clockwise rotation (0, 90, 180 or 270) that the file asks for when shown.
     int Rotation() const { return m_rotation; }
     AVRational SampleAspectRatio(const AVFrame* frame) const;

@@ -135,7 +135,9 @@ Outcome<long long> ExtractSegments(const VideoOptions& options, const SegmentReq
         = length ? SegmentStarts(plan, sampleRate, *length) : std::vector<double> { 0.0 };
     const bool whole = length && static_cast<long long>(plan.count) * plan.frames >= clipFrames;
     long long written = 0;
-    double reached = -1e18; // where the stretch before ended
+    long long decodedInAll = 0;
+    // Where the stretch before ended: the first may not start before the range does.
+    double reached = options.start;
     const double seconds = plan.frames / sampleRate;
     const double share = length ? *length / static_cast<double>(starts.size()) : 0.0;
     for (size_t i = 0; i < starts.size(); ++i) {
@@ -146,7 +148,8 @@ Outcome<long long> ExtractSegments(const VideoOptions& options, const SegmentReq
             stretch.duration = seconds;
         }
         const auto began = std::chrono::steady_clock::now();
-        auto frames = ExtractFrames(stretch, written + 1, &source);
+        long long decoded = 0;
+        auto frames = ExtractFrames(stretch, written + 1, &source, &decoded);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
         if (!frames) {
             // A container may state a length its frames do not reach: keep what came.
@@ -155,11 +158,20 @@ Outcome<long long> ExtractSegments(const VideoOptions& options, const SegmentReq
             return Result::Failure(frames.Error());
         }
         written += frames.Value();
+        decodedInAll += decoded;
         reached = stretch.start + seconds;
-        std::printf("video.dll: segment %zu at %.3f s: %lld frames in %.4f s\n", i + 1,
-            stretch.start - options.start, frames.Value(), took.count());
+        std::printf("video.dll: segment %zu at %.3f s: %lld frames in %.4f s, %lld decoded\n",
+            i + 1, stretch.start - options.start, frames.Value(), took.count(), decoded);
     }
-    std::printf("video.dll: clip of %lld frames\n", whole ? written : clipFrames);
+    // What the whole range would decode, for the time it takes: its length at the stream's
+    // rate (a sample's first frames are decoded from the keyframe before it).
+    if (whole)
+        std::printf("video.dll: clip of %lld frames, %lld decoded\n", written, decodedInAll);
+    else if (length)
+        std::printf("video.dll: clip of %lld frames, %lld decoded\n", clipFrames,
+            std::llround(*length * source->FrameRate()));
+    else
+        std::printf("video.dll: clip of %lld frames\n", clipFrames);
     return written;
 }
 

@@ -37,8 +37,10 @@ SegmentRequest Shortened(const SegmentRequest& request, long long clipFrames);
 std::vector<double> SegmentStarts(const SegmentRequest& request, double rate, double length);
 
 // Writes the stretches' frames, numbered on from 1 without gaps, and prints a line per
-// stretch ("video.dll: segment N at S s: F frames in T s") and one with the frames the
-// whole range would give ("video.dll: clip of N frames"). Gives the files written.
+// stretch ("video.dll: segment N at S s: F frames in T s, D decoded") and one with the
+// frames the whole range would give and, when its length is known, the frames it would
+// decode ("video.dll: clip of N frames, D decoded"). The stretches lie inside the range.
+// Gives the files written.
 Outcome<long long> ExtractSegments(const VideoOptions& options, const SegmentRequest& request);
 
 } // namespace video

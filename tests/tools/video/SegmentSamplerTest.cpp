@@ -4,6 +4,7 @@
 #include "tests/support/ProcessRun.h"
 #include "tests/tools/video/PngFile.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -119,12 +120,18 @@ TEST(SegmentSampler, WritesTheStretchesOfAClipInOneRun)
         { "-segments", "3x6", "-i", clip, "-y", "-ss", "0", "-r", "10.00",
             (dir / "f%08d.png").string() });
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.out.find("video.dll: clip of 240 frames\n"), std::string::npos) << r.out;
+    // 24 s at 25 frames a second.
+    EXPECT_NE(r.out.find("video.dll: clip of 240 frames, 600 decoded\n"), std::string::npos)
+        << r.out;
     std::istringstream lines(r.out);
     std::vector<std::string> starts;
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("video.dll: segment ", 0) == 0) {
             EXPECT_NE(line.find(": 6 frames in "), std::string::npos) << line;
+            // 0.6 s at 25 frames a second, and those from the keyframe before.
+            const long decoded = std::atol(line.substr(line.find(" s, ") + 4).c_str());
+            EXPECT_GE(decoded, 15) << line;
+            EXPECT_LE(decoded, 15 + 25) << line;
             const size_t at = line.find(" at ") + 4;
             starts.push_back(line.substr(at, line.find(" s:") - at));
         }
@@ -147,6 +154,36 @@ TEST(SegmentSampler, WritesTheStretchesOfAClipInOneRun)
             EXPECT_EQ(sampled.rgb, single.rgb) << "stretch at " << starts[k] << ", frame " << j;
         }
     }
+    fs::remove_all(dir);
+}
+
+// A range that starts after the clip's only keyframe: the stretches lie inside the range,
+// never at the keyframe before it, however near that is to where a stretch should go.
+TEST(SegmentSampler, StretchesStayInsideARangeThatStartsLater)
+{
+    const fs::path dir = fs::temp_directory_path() / ("segstart-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string clip = (dir / "clip.mp4").string();
+    ASSERT_EQ(
+        runProgram("/usr/bin/ffmpeg",
+            { "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                "testsrc2=size=96x64:rate=25:duration=8", "-c:v", "mpeg4", "-g", "250", clip })
+            .exitCode,
+        0);
+    const ToolRun r = runProgram(SABLEWICK_BIN_DIR "video.dll",
+        { "-segments", "3x8", "-i", clip, "-y", "-ss", "1", "-t", "5", "-r", "12.50",
+            (dir / "f%08d.png").string() });
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::istringstream lines(r.out);
+    int segments = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("video.dll: segment ", 0) == 0) {
+            ++segments;
+            const double at = std::atof(line.substr(line.find(" at ") + 4).c_str());
+            EXPECT_GE(at, 0.0) << line;
+            EXPECT_LE(at, 5.0) << line;
+        }
+    EXPECT_GE(segments, 2) << r.out;
     fs::remove_all(dir);
 }
 
