@@ -89,6 +89,11 @@ void ConsoleHost::PrintJson(int row, std::optional<FileResult> result)
     report.Frames = m_frames[r];
     if (result == FileResult::Succeeded) {
         report.Result = "success";
+        std::string fitted = m_fitted[r];
+        if (fitted.starts_with("fitted: "))
+            fitted.erase(0, 8);
+        if (!fitted.empty())
+            report.Fitted = fitted;
     } else if (m_stopReason && m_reasons[r].empty()) {
         // A file that failed for a reason of its own before the stop says so;
         // of the file it cut short a stopped job tells nothing more.

@@ -440,8 +440,9 @@ const OptionRow kOptions[] = {
         } },
     { "--json", nullptr, nullptr,
         "print one JSON object per file and line instead: input, outputs, result (success, "
-        "failed, stopped), reason, bytes, frames, seconds. A name that is not UTF-8 is an "
-        "array of its bytes (0 to 255) in place of a string",
+        "failed, stopped), reason, bytes, frames, seconds, fitted (what --max-size gave up, or "
+        "null). A name that is not UTF-8 is an array of its bytes (0 to 255) in place of a "
+        "string",
         [](const std::string&, ConsoleOptions& o) {
             o.Json = true;
             return std::string();

@@ -39,6 +39,8 @@ std::string JsonResultLine(const FileReport& report)
     line["frames"] = report.Frames;
     // Milliseconds are as fine as a wall clock across machines means anything.
     line["seconds"] = std::round(std::max(0.0, report.Seconds) * 1000) / 1000;
+    // Last, so that readers of the earlier keys' order are not disturbed.
+    line["fitted"] = report.Fitted ? Json(*report.Fitted) : Json(nullptr);
     return line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 

@@ -14,6 +14,8 @@ struct FileReport
     unsigned long long Bytes = 0; // of all outputs together
     long long Frames = 0; // frames taken from the video
     double Seconds = 0; // wall-clock time the file took
+    // What a file gave up to fit its --max-size ("quality 34, 8 fps, 400×225"), when it did.
+    std::optional<std::string> Fitted;
 };
 
 // One line of JSON for `report`, ending with a newline, its keys in a fixed

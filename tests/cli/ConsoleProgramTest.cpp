@@ -213,6 +213,31 @@ TEST_F(ConsoleProgram, AnImpossibleSizeBudgetFailsTheFileWithTheReason)
     EXPECT_TRUE(fs::exists(s_dir / "budget" / "clip.gif"));
 }
 
+// With --json, a GIF made smaller to fit its budget says what it gave up; one that fits as
+// it is says nothing.
+TEST_F(ConsoleProgram, JsonTellsWhatAFittedGifGaveUp)
+{
+    const auto line = [&](const std::string& size, const std::string& folder) {
+        const ProgramRun r
+            = Piped({ "--json", "--max-size", size, "--mkdir", "-o", folder, Clip() });
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        nlohmann::json parsed;
+        EXPECT_NO_THROW(parsed = nlohmann::json::parse(r.out)) << r.out;
+        return parsed;
+    };
+    const nlohmann::json roomy = line("10M", "fit-roomy");
+    EXPECT_EQ(roomy["result"], "success");
+    EXPECT_TRUE(roomy["fitted"].is_null()) << roomy;
+    const long long whole = roomy["bytes"].get<long long>();
+    ASSERT_GT(whole, 1000);
+
+    const nlohmann::json tight = line(std::to_string(whole * 7 / 10), "fit-tight");
+    EXPECT_EQ(tight["result"], "success") << tight;
+    ASSERT_TRUE(tight["fitted"].is_string()) << tight;
+    EXPECT_EQ(tight["fitted"].get<std::string>().rfind("quality ", 0), 0u) << tight;
+    EXPECT_LE(tight["bytes"].get<long long>(), whole * 7 / 10);
+}
+
 // A WebM video, a type of the window's table, and a video under a name no table
 // knows both convert: FFmpeg decides what it can read. The help names the types.
 TEST_F(ConsoleProgram, EveryTypeFfmpegReadsConverts)

@@ -74,14 +74,16 @@ TEST(JsonResultLine, KeysInOrderWithTheirTypes)
     EXPECT_EQ(JsonResultLine(report),
         "{\"input\":\"clip.mp4\",\"outputs\":[],\"result\":\"failed\","
         "\"reason\":\"has no video stream\",\"bytes\":5000000000,\"frames\":12,"
-        "\"seconds\":1.235}\n");
+        "\"seconds\":1.235,\"fitted\":null}\n");
 
     report.Result = "success";
     report.Reason.reset();
     report.Seconds = -1; // a clock that stepped back
+    report.Fitted = "quality 34, 8 fps, 400\u00d7225";
     const Json parsed = Json::parse(JsonResultLine(report));
     EXPECT_TRUE(parsed["reason"].is_null());
     EXPECT_EQ(parsed["seconds"], 0.0);
+    EXPECT_EQ(parsed["fitted"], "quality 34, 8 fps, 400\u00d7225");
 }
 
 TEST(JsonResultLine, AReasonThatIsNoTextStillGivesJson)

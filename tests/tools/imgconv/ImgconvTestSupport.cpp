@@ -34,8 +34,12 @@ Image Image::Filled(int width, int height, uint8_t r, uint8_t g, uint8_t b, uint
 
 void Image::FillRect(int x, int y, int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
-    for (int j = y; j < y + h; ++j) {
-        for (int i = x; i < x + w; ++i) {
+    // Only the part inside the picture: a square wider than a short picture is tall (as
+    // TestPicture's on a wide frame) would otherwise write past it.
+    const int right = std::min(x + w, width);
+    const int bottom = std::min(y + h, height);
+    for (int j = std::max(y, 0); j < bottom; ++j) {
+        for (int i = std::max(x, 0); i < right; ++i) {
             uint8_t* p = At(i, j);
             p[0] = r;
             p[1] = g;
