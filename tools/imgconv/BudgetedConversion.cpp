@@ -206,14 +206,13 @@ bool BudgetedConversion::Encode(double quality, bool sample, bool mayStop)
         return false;
     }
     close(fd);
-    const std::vector<std::string>& files = m_files;
-    trial.bytes.assign(files.size(), 0);
+    trial.bytes.assign(m_files.size(), 0);
     m_trials.push_back(trial);
     Trial& current = m_trials.back();
 
     CommandLine command = m_command;
     command.output = current.path;
-    ConversionPipeline pipeline(command, files, settings, m_threads);
+    ConversionPipeline pipeline(command, m_files, settings, m_threads);
     pipeline.WatchSize([this, &current, mayStop](long sourceNumber, long long bytes) {
         return Watch(current, mayStop, sourceNumber, bytes);
     });
@@ -249,7 +248,7 @@ bool BudgetedConversion::Encode(double quality, bool sample, bool mayStop)
     }
     current.size = static_cast<long long>(info.st_size);
     current.complete = true;
-    current.share = static_cast<double>(files.size()) / frames;
+    current.share = 1.0; // the whole clip
     // Only the largest that fits may still be chosen: the rest need no room on the disk.
     const Trial* keep = LargestFitting();
     for (Trial& other : m_trials) {

@@ -78,10 +78,8 @@ Outcome<FrameSource> FrameSource::Open(const std::string& path, double start)
 
 void FrameSource::StartAt(double start)
 {
+    m_start = start;
     m_origin = m_fileStart + start;
-    m_remaining.reset();
-    if (m_fileLength)
-        m_remaining = *m_fileLength - start;
     m_haveLastTime = false;
     m_draining = false;
     m_errorsInRow = 0;
@@ -100,7 +98,7 @@ bool FrameSource::Seek()
 bool FrameSource::SeekTo(double start)
 {
     // Nothing read yet from where it was opened: already there.
-    if (!m_moved && m_fileStart + start == m_origin)
+    if (!m_moved && start == m_start)
         return true;
     StartAt(start);
     return Seek();

@@ -41,7 +41,10 @@ public:
     const std::string& Error() const { return m_error; }
 
     // Seconds from the requested start to the end of the file, when the file says.
-    std::optional<double> RemainingLength() const { return m_remaining; }
+    std::optional<double> RemainingLength() const
+    {
+        return m_fileLength ? std::optional<double>(*m_fileLength - m_start) : std::nullopt;
+    }
 
     // The keyframes the file's index lists, in seconds from the beginning of the file (as a
     // start counts); empty when it lists none.
@@ -65,6 +68,7 @@ private:
     int m_stream = -1;
     AVRational m_timeBase { 1, 1 };
     double m_fileStart = 0.0; // seconds on the stream's time line where the file begins
+    double m_start = 0.0; // the requested start, seconds from the beginning of the file
     double m_origin = 0.0; // seconds on the stream's time line that map to time 0
     std::optional<double> m_fileLength;
     double m_defaultDuration = 0.0;
@@ -72,7 +76,6 @@ private:
     bool m_haveLastTime = false;
     bool m_draining = false;
     bool m_moved = false; // read on since opened or seeked
-    std::optional<double> m_remaining;
     int m_rotation = 0;
     StreamColour m_colour;
     int m_errorsInRow = 0;
