@@ -1,8 +1,6 @@
 #include "tools/video/CaptionPainter.h"
 
 extern "C" {
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavutil/opt.h>
 }
 
@@ -84,7 +82,11 @@ int CaptionPainter::FontSize(const std::string& text, int width, int height)
 
 std::string CaptionPainter::Build(int width, int height)
 {
-    m_graph.reset(avfilter_graph_alloc());
+    std::string why;
+    const FilterLibrary* library = Filters(&why);
+    if (!library)
+        return "captions cannot be drawn: " + why;
+    m_graph.reset(library->graphAlloc());
     m_source = m_sink = nullptr;
     if (!m_graph)
         return "out of memory";
@@ -93,18 +95,18 @@ std::string CaptionPainter::Build(int width, int height)
     const std::string bufferArgs = "video_size=" + std::to_string(width) + "x"
         + std::to_string(height) + ":pix_fmt=" + std::to_string(AV_PIX_FMT_RGB24)
         + ":time_base=1/1000:pixel_aspect=1/1";
-    int rc = avfilter_graph_create_filter(&m_source, avfilter_get_by_name("buffer"), "in",
-        bufferArgs.c_str(), nullptr, m_graph.get());
+    int rc = library->graphCreateFilter(
+        &m_source, library->getByName("buffer"), "in", bufferArgs.c_str(), nullptr, m_graph.get());
     if (rc < 0)
         return "cannot set up the picture for the caption: " + AvErrorText(rc);
-    rc = avfilter_graph_create_filter(
-        &m_sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, m_graph.get());
+    rc = library->graphCreateFilter(
+        &m_sink, library->getByName("buffersink"), "out", nullptr, nullptr, m_graph.get());
     if (rc < 0)
         return "cannot set up the picture for the caption: " + AvErrorText(rc);
     const AVPixelFormat formats[] = { AV_PIX_FMT_RGB24, AV_PIX_FMT_NONE };
     av_opt_set_int_list(m_sink, "pix_fmts", formats, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN);
 
-    const AVFilter* drawtext = avfilter_get_by_name("drawtext");
+    const AVFilter* drawtext = library->getByName("drawtext");
     if (!drawtext)
         return "this FFmpeg has no text filter (drawtext)";
     // One filter per line, so that each line is centred on its own.
@@ -123,7 +125,7 @@ std::string CaptionPainter::Build(int width, int height)
     const int count = static_cast<int>(lines.size());
     AVFilterContext* previous = m_source;
     for (int i = 0; i < count; ++i) {
-        AVFilterContext* text = avfilter_graph_alloc_filter(
+        AVFilterContext* text = library->graphAllocFilter(
             m_graph.get(), drawtext, ("line" + std::to_string(i)).c_str());
         if (!text)
             return "out of memory";
@@ -144,15 +146,15 @@ std::string CaptionPainter::Build(int width, int height)
         for (const auto& [name, value] : options)
             if ((rc = SetOption(text, name, value)) < 0)
                 return std::string("cannot set the caption's ") + name + ": " + AvErrorText(rc);
-        if ((rc = avfilter_init_str(text, nullptr)) < 0)
+        if ((rc = library->initStr(text, nullptr)) < 0)
             return "the text cannot be drawn with the font '" + m_fontFile
                 + "': " + AvErrorText(rc);
-        if ((rc = avfilter_link(previous, 0, text, 0)) < 0)
+        if ((rc = library->link(previous, 0, text, 0)) < 0)
             return "cannot set up the caption's filters: " + AvErrorText(rc);
         previous = text;
     }
-    if ((rc = avfilter_link(previous, 0, m_sink, 0)) < 0
-        || (rc = avfilter_graph_config(m_graph.get(), nullptr)) < 0)
+    if ((rc = library->link(previous, 0, m_sink, 0)) < 0
+        || (rc = library->graphConfig(m_graph.get(), nullptr)) < 0)
         return "cannot set up the caption's filters: " + AvErrorText(rc);
     return {};
 }
@@ -178,9 +180,9 @@ std::string CaptionPainter::Paint(RgbImage& image)
         std::memcpy(m_frame->data[0] + static_cast<ptrdiff_t>(y) * m_frame->linesize[0],
             image.row(y), rowBytes);
     // The filter takes the frame over, so it may draw on it in place.
-    int rc = av_buffersrc_add_frame_flags(m_source, m_frame.get(), 0);
+    int rc = Filters()->sourceAddFrame(m_source, m_frame.get(), 0);
     if (rc >= 0)
-        rc = av_buffersink_get_frame(m_sink, m_frame.get());
+        rc = Filters()->sinkGetFrame(m_sink, m_frame.get());
     if (rc < 0)
         return "the caption cannot be drawn: " + AvErrorText(rc);
     if (m_frame->width != image.width || m_frame->height != image.height

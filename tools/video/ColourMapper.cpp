@@ -1,8 +1,6 @@
 #include "tools/video/ColourMapper.h"
 
 extern "C" {
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -14,7 +12,7 @@ namespace {
 
     struct FilterInOutFreer
     {
-        void operator()(AVFilterInOut* list) const { avfilter_inout_free(&list); }
+        void operator()(AVFilterInOut* list) const { Filters()->inoutFree(&list); }
     };
     using FilterInOutPtr = std::unique_ptr<AVFilterInOut, FilterInOutFreer>;
 
@@ -75,7 +73,10 @@ const AVFrame* ColourMapper::PaddedToChroma(const AVFrame* frame)
 
 bool ColourMapper::Build(const AVFrame* frame, const std::string& filters)
 {
-    m_graph.reset(avfilter_graph_alloc());
+    const FilterLibrary* library = Filters();
+    if (!library)
+        return false;
+    m_graph.reset(library->graphAlloc());
     m_source = nullptr;
     m_sink = nullptr;
     if (!m_graph)
@@ -90,16 +91,16 @@ bool ColourMapper::Build(const AVFrame* frame, const std::string& filters)
     std::string args = "video_size=" + std::to_string(padded->width) + "x"
         + std::to_string(padded->height) + ":pix_fmt=" + std::to_string(frame->format)
         + ":time_base=1/1:pixel_aspect=1/1";
-    if (avfilter_graph_create_filter(
-            &m_source, avfilter_get_by_name("buffer"), "in", args.c_str(), nullptr, m_graph.get())
+    if (library->graphCreateFilter(
+            &m_source, library->getByName("buffer"), "in", args.c_str(), nullptr, m_graph.get())
             < 0
-        || avfilter_graph_create_filter(
-               &m_sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, m_graph.get())
+        || library->graphCreateFilter(
+               &m_sink, library->getByName("buffersink"), "out", nullptr, nullptr, m_graph.get())
             < 0)
         return false;
 
-    FilterInOutPtr outputs(avfilter_inout_alloc());
-    FilterInOutPtr inputs(avfilter_inout_alloc());
+    FilterInOutPtr outputs(library->inoutAlloc());
+    FilterInOutPtr inputs(library->inoutAlloc());
     if (!outputs || !inputs)
         return false;
     outputs->name = av_strdup("in");
@@ -112,14 +113,14 @@ bool ColourMapper::Build(const AVFrame* frame, const std::string& filters)
     if (padded != frame)
         chain += ",crop=" + std::to_string(frame->width) + ":" + std::to_string(frame->height)
             + ":0:0";
-    int rc = avfilter_graph_parse_ptr(m_graph.get(), chain.c_str(), &in, &out, nullptr);
-    avfilter_inout_free(&in);
-    avfilter_inout_free(&out);
-    if (rc < 0 || avfilter_graph_config(m_graph.get(), nullptr) < 0)
+    int rc = library->graphParse(m_graph.get(), chain.c_str(), &in, &out, nullptr);
+    library->inoutFree(&in);
+    library->inoutFree(&out);
+    if (rc < 0 || library->graphConfig(m_graph.get(), nullptr) < 0)
         return false;
-    return av_buffersink_get_format(m_sink) == AV_PIX_FMT_GBRP
-        && av_buffersink_get_w(m_sink) == frame->width
-        && av_buffersink_get_h(m_sink) == frame->height;
+    return library->sinkFormat(m_sink) == AV_PIX_FMT_GBRP
+        && library->sinkWidth(m_sink) == frame->width
+        && library->sinkHeight(m_sink) == frame->height;
 }
 
 const AVFrame* ColourMapper::Map(const AVFrame* frame, const ColourPlan& plan)
@@ -146,8 +147,8 @@ const AVFrame* ColourMapper::Map(const AVFrame* frame, const ColourPlan& plan)
     if (!padded || av_frame_ref(m_input.get(), padded) < 0)
         return nullptr;
     av_frame_unref(m_output.get());
-    if (av_buffersrc_add_frame_flags(m_source, m_input.get(), 0) < 0
-        || av_buffersink_get_frame(m_sink, m_output.get()) < 0) {
+    if (Filters()->sourceAddFrame(m_source, m_input.get(), 0) < 0
+        || Filters()->sinkGetFrame(m_sink, m_output.get()) < 0) {
         // A graph that failed halfway may still hold the frame: build it afresh next time.
         av_frame_unref(m_input.get());
         m_width = -1;

@@ -2,10 +2,7 @@
 
 #include "tools/common/FfmpegHandles.h"
 #include "tools/video/ColourPlan.h"
-
-extern "C" {
-#include <libavfilter/avfilter.h>
-}
+#include "tools/video/FilterLibrary.h"
 
 #include <memory>
 #include <string>
@@ -14,7 +11,8 @@ namespace video {
 
 struct FilterGraphFreer
 {
-    void operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
+    // A graph exists only once the library is loaded.
+    void operator()(AVFilterGraph* graph) const { Filters()->graphFree(&graph); }
 };
 using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphFreer>;
 
