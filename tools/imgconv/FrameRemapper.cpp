@@ -87,9 +87,8 @@ namespace {
     // of the entries' greatest distances to it: an entry can be nearest somewhere in the
     // cube only if its least distance is within that.
     SABLEWICK_WIDE_CLONES int BoxDistances(const int32_t* r, const int32_t* g, const int32_t* b,
-        int count, int lowR, int lowG, int lowB, int32_t* nearBox)
+        int count, int lowR, int lowG, int lowB, int side, int32_t* nearBox)
     {
-        constexpr int side = 7;
         int bound = INT_MAX;
         for (int i = 0; i < count; ++i) {
             const int gr = Gap(r[i], lowR, lowR + side);
@@ -145,6 +144,7 @@ FrameRemapper::FrameRemapper(
     : m_palette(palette)
     , m_transparent(transparent < 0 ? 0 : transparent)
     , m_cellStart(static_cast<size_t>(kCellsPerSide) * kCellsPerSide * kCellsPerSide, -1)
+    , m_parentStart(m_cellStart.size() / 8, -1)
 {
     const int count = static_cast<int>(std::min(palette.size() / 3, usable.size()));
     for (int i = 0; i < count; ++i) {
@@ -158,19 +158,61 @@ FrameRemapper::FrameRemapper(
     m_nearBox.resize(m_entryIndex.size());
 }
 
+const int32_t* FrameRemapper::ParentEntries(int lowR, int lowG, int lowB)
+{
+    constexpr int shift = kCellBits + 1;
+    constexpr int perSide = 256 >> shift;
+    const size_t parent = static_cast<size_t>(
+        ((lowR >> shift) * perSide + (lowG >> shift)) * perSide + (lowB >> shift));
+    if (m_parentStart[parent] < 0) {
+        const int bound = BoxDistances(m_entryR.data(), m_entryG.data(), m_entryB.data(),
+            static_cast<int>(m_entryIndex.size()), lowR >> shift << shift, lowG >> shift << shift,
+            lowB >> shift << shift, (1 << shift) - 1, m_nearBox.data());
+        m_order.clear();
+        for (size_t i = 0; i < m_entryIndex.size(); ++i) {
+            if (m_nearBox[i] <= bound)
+                m_order.push_back(static_cast<uint32_t>(i));
+        }
+        // Count, then r, g, b and position of each, so that cells search them as they
+        // search the whole palette.
+        const size_t count = m_order.size();
+        const size_t at = m_parentLists.size();
+        m_parentStart[parent] = static_cast<int32_t>(at);
+        m_parentLists.resize(at + 1 + 4 * count);
+        int32_t* list = &m_parentLists[at];
+        list[0] = static_cast<int32_t>(count);
+        for (size_t n = 0; n < count; ++n) {
+            const uint32_t i = m_order[n];
+            list[1 + n] = m_entryR[i];
+            list[1 + count + n] = m_entryG[i];
+            list[1 + 2 * count + n] = m_entryB[i];
+            list[1 + 3 * count + n] = static_cast<int32_t>(i);
+        }
+    }
+    return &m_parentLists[static_cast<size_t>(m_parentStart[parent])];
+}
+
 void FrameRemapper::BuildCell(int cell)
 {
     const int lowR = (cell / (kCellsPerSide * kCellsPerSide)) << kCellBits;
     const int lowG = (cell / kCellsPerSide % kCellsPerSide) << kCellBits;
     const int lowB = (cell % kCellsPerSide) << kCellBits;
-    const int bound = BoxDistances(m_entryR.data(), m_entryG.data(), m_entryB.data(),
-        static_cast<int>(m_entryIndex.size()), lowR, lowG, lowB, m_nearBox.data());
+    // Only the candidates of the cube twice as large around it can be nearest in it: each
+    // of the rest is farther from all of the large cube than some candidate is at most. The
+    // cell's list is the same whether made from those or from the whole palette.
+    const int32_t* parent = ParentEntries(lowR, lowG, lowB);
+    const int count = parent[0];
+    const int32_t* position = parent + 1 + 3 * count;
+    const int bound = BoxDistances(parent + 1, parent + 1 + count, parent + 1 + 2 * count, count,
+        lowR, lowG, lowB, (1 << kCellBits) - 1, m_nearBox.data());
     // Closest to the cube first (of equally close ones, the earlier entry): the search ends
-    // at the first block that cannot beat the best so far. Distance and entry share one key.
+    // at the first block that cannot beat the best so far. Distance and place in the larger
+    // cube's list, which is in the palette's order, share one key.
     m_order.clear();
-    for (size_t i = 0; i < m_entryIndex.size(); ++i) {
-        if (m_nearBox[i] <= bound)
-            m_order.push_back(static_cast<uint32_t>(m_nearBox[i]) << 8 | static_cast<uint32_t>(i));
+    for (int n = 0; n < count; ++n) {
+        if (m_nearBox[static_cast<size_t>(n)] <= bound)
+            m_order.push_back(static_cast<uint32_t>(m_nearBox[static_cast<size_t>(n)]) << 8
+                | static_cast<uint32_t>(n));
     }
     std::sort(m_order.begin(), m_order.end());
     const int blocks = (static_cast<int>(m_order.size()) + kLanes - 1) / kLanes;
@@ -182,12 +224,13 @@ void FrameRemapper::BuildCell(int cell)
     for (size_t n = 0; n < m_order.size(); ++n) {
         int32_t* block = list + kLanes + n / kLanes * kBlockInts;
         const size_t lane = n % kLanes;
-        const uint32_t i = m_order[n] & 0xff;
+        const uint32_t at = m_order[n] & 0xff;
+        const size_t i = static_cast<size_t>(position[at]);
         block[lane] = m_entryR[i];
         block[kLanes + lane] = m_entryG[i];
         block[2 * kLanes + lane] = m_entryB[i];
         block[3 * kLanes + lane] = m_entryIndex[i];
-        block[4 * kLanes + lane] = m_nearBox[i];
+        block[4 * kLanes + lane] = m_nearBox[at];
     }
 }
 
@@ -233,6 +276,8 @@ void FrameRemapper::MoveToMeans(const std::vector<uint64_t>& sums)
     if (moved) {
         std::fill(m_cellStart.begin(), m_cellStart.end(), -1);
         m_lists.clear();
+        std::fill(m_parentStart.begin(), m_parentStart.end(), -1);
+        m_parentLists.clear();
     }
 }
 

@@ -34,6 +34,9 @@ private:
     const int32_t* Candidates(int r, int g, int b);
     void MoveToMeans(const std::vector<uint64_t>& sums);
     void BuildCell(int cell);
+    // The candidates of the cube of twice a cell's side around low*: their count, then
+    // their positions in m_entry*.
+    const int32_t* ParentEntries(int lowR, int lowG, int lowB);
 
     std::vector<uint8_t> m_palette;
     // The usable entries, one array per channel (searched several at a time).
@@ -43,6 +46,8 @@ private:
     // count of blocks, then blocks of candidates, closest to the cell first (see BuildCell).
     std::vector<int32_t> m_cellStart;
     std::vector<int32_t> m_lists;
+    std::vector<int32_t> m_parentStart; // as m_cellStart, for the larger cubes
+    std::vector<int32_t> m_parentLists;
     std::vector<int32_t> m_nearBox; // scratch: per entry, its least distance to the cell
     std::vector<uint32_t> m_order; // scratch: the cell's candidates, by distance and entry
 };
