@@ -169,9 +169,24 @@ namespace {
                 distance[static_cast<size_t>(a) * colours + transparent]
                     = static_cast<Distance>(limit + 1);
         }
+        // Per colour the others within the limit: few or none, so a string that cannot go on
+        // exactly is mostly known at once to have no close continuation either.
+        std::vector<uint16_t> nearStart(lossy ? colours + 1 : 0, 0);
+        std::vector<uint8_t> nearColours;
+        if (lossy) {
+            for (int a = 0; a < colours; ++a) {
+                nearStart[static_cast<size_t>(a)] = static_cast<uint16_t>(nearColours.size());
+                if (a == transparent)
+                    continue;
+                for (int b = 0; b < colours; ++b)
+                    if (b != a && distance[static_cast<size_t>(a) * colours + b] <= limit)
+                        nearColours.push_back(static_cast<uint8_t>(b));
+            }
+            nearStart[static_cast<size_t>(colours)] = static_cast<uint16_t>(nearColours.size());
+        }
 
         // The dictionary as a tree: exact children in the table, and each code's children as
-        // a list for the search of a close one.
+        // a list (and their count) for the search of a close one.
         auto child = std::make_unique<ChildTable>();
         struct Node
         {
@@ -179,6 +194,7 @@ namespace {
             uint8_t lastPixel;
         };
         std::vector<int16_t> firstChild(lossy ? kMaxCode + 1 : 0, kNone);
+        std::vector<int16_t> childCount(lossy ? kMaxCode + 1 : 0, 0);
         std::vector<Node> node(lossy ? kMaxCode + 1 : 0, Node { kNone, 0 });
 
         uint8_t* pixels = frame.indices.data();
@@ -192,15 +208,36 @@ namespace {
                 continue;
             }
             if (lossy && pixel != transparent) {
+                const int nearFrom = nearStart[static_cast<size_t>(pixel)];
+                const int nearCount = nearStart[static_cast<size_t>(pixel) + 1] - nearFrom;
                 int best = kNone;
                 int bestDistance = limit + 1;
                 const Distance* toPixel = &distance[static_cast<size_t>(pixel) * colours];
-                for (int c = firstChild[current]; c != kNone; c = node[c].nextSibling) {
-                    // The table is symmetric: one row serves every candidate.
-                    const int d = toPixel[node[c].lastPixel];
-                    if (d < bestDistance) {
-                        bestDistance = d;
-                        best = c;
+                if (nearCount == 0) {
+                    // Nothing close to this colour: nothing to find.
+                } else if (nearCount < childCount[current]) {
+                    // Fewer close colours than children: look the close ones up. Of equally
+                    // close ones the newest code wins, as in the children's list below.
+                    for (int n = 0; n < nearCount; ++n) {
+                        const int colour = nearColours[static_cast<size_t>(nearFrom + n)];
+                        const int c = child->Find(current, colour);
+                        if (c == 0)
+                            continue;
+                        const int d = toPixel[colour];
+                        if (d < bestDistance || (d == bestDistance && c > best)) {
+                            bestDistance = d;
+                            best = c;
+                        }
+                    }
+                } else {
+                    // Newest child first.
+                    for (int c = firstChild[current]; c != kNone; c = node[c].nextSibling) {
+                        // The table is symmetric: one row serves every candidate.
+                        const int d = toPixel[node[c].lastPixel];
+                        if (d < bestDistance) {
+                            bestDistance = d;
+                            best = c;
+                        }
                     }
                 }
                 if (best != kNone) {
@@ -214,8 +251,10 @@ namespace {
             if (running >= kMaxCode) {
                 writer.Put(clearCode, running);
                 child->Clear();
-                if (lossy)
+                if (lossy) {
                     std::fill(firstChild.begin(), firstChild.end(), kNone);
+                    std::fill(childCount.begin(), childCount.end(), 0);
+                }
                 running = eofCode + 1;
                 writer.ResetWidth(bits);
             } else {
@@ -223,6 +262,7 @@ namespace {
                 if (lossy) {
                     node[running] = Node { firstChild[current], static_cast<uint8_t>(pixel) };
                     firstChild[current] = static_cast<int16_t>(running);
+                    ++childCount[current];
                 }
                 ++running;
             }

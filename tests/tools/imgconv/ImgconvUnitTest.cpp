@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/resource.h>
 
 using namespace imgconv;
@@ -543,6 +544,105 @@ TEST(LossyLzw, SwapsOnlyCloseColoursNeverTouchesTransparencyAndDecodesAsChanged)
     EXPECT_GT(swaps, 100);
     EXPECT_LT(lossy.lzw.size(), frame.lzw.size() * 9 / 10);
     EXPECT_EQ(DecodedByGiflib(lossy), lossy.indices);
+}
+
+namespace {
+
+// The lossy rule written plainly: where the dictionary has no entry for the next pixel, the
+// string goes on with the child whose colour is nearest to it within the limit, of equally
+// near ones the newest. Returns the indices as changed.
+std::vector<uint8_t> PlainLossyIndices(const IndexedFrame& frame, int tolerance)
+{
+    const int limit = tolerance * tolerance * 9;
+    const int colours = static_cast<int>(frame.palette.size() / 3);
+    const int bits = std::max(2, ColourBits(static_cast<size_t>(colours)));
+    const int firstFree = (1 << bits) + 2;
+    const auto distance = [&](int a, int b) {
+        const int dr = frame.palette[a * 3] - frame.palette[b * 3];
+        const int dg = frame.palette[a * 3 + 1] - frame.palette[b * 3 + 1];
+        const int db = frame.palette[a * 3 + 2] - frame.palette[b * 3 + 2];
+        return dr * dr * 2 + dg * dg * 4 + db * db * 3;
+    };
+    std::map<std::pair<int, int>, int> dictionary;
+    std::map<int, std::vector<std::pair<int, int>>>
+        children; // code -> (pixel, child), oldest first
+    std::vector<uint8_t> pixels = frame.indices;
+    int running = firstFree;
+    int current = pixels[0];
+    for (size_t i = 1; i < pixels.size(); ++i) {
+        const int pixel = pixels[i];
+        const auto exact = dictionary.find({ current, pixel });
+        if (exact != dictionary.end()) {
+            current = exact->second;
+            continue;
+        }
+        if (pixel != frame.transparentIndex) {
+            int best = -1, bestDistance = limit + 1, bestPixel = 0;
+            for (const auto& [colour, code] : children[current]) {
+                const int d = distance(pixel, colour);
+                if (colour != frame.transparentIndex && d <= limit
+                    && (d < bestDistance || (d == bestDistance && code > best))) {
+                    best = code;
+                    bestDistance = d;
+                    bestPixel = colour;
+                }
+            }
+            if (best >= 0) {
+                pixels[i] = static_cast<uint8_t>(bestPixel);
+                current = best;
+                continue;
+            }
+        }
+        if (running >= 4095) {
+            dictionary.clear();
+            children.clear();
+            running = firstFree;
+        } else {
+            dictionary[{ current, pixel }] = running;
+            children[current].push_back({ pixel, running });
+            ++running;
+        }
+        current = pixel;
+    }
+    return pixels;
+}
+
+} // namespace
+
+TEST(LossyLzw, MakesTheSameChoicesAsThePlainRule)
+{
+    // Clusters of four colours: a centre, two equally near it (ties) and one a little
+    // farther, the clusters far apart. Random pixels give codes with many children and
+    // codes with few, and fill the dictionary several times.
+    IndexedFrame frame = IndexFrame(160, 120, 64);
+    for (int k = 0; k < 16; ++k) {
+        const int r = 20 + (k % 4) * 60, g = 20 + (k / 4) * 60, b = 128;
+        const int member[4][3] = { { r, g, b }, { r + 2, g, b }, { r - 2, g, b }, { r, g + 2, b } };
+        for (int m = 0; m < 4; ++m)
+            for (int c = 0; c < 3; ++c)
+                frame.palette[static_cast<size_t>((k * 4 + m) * 3 + c)]
+                    = static_cast<uint8_t>(member[m][c]);
+    }
+    for (const int transparent : { -1, 5 }) {
+        SCOPED_TRACE(transparent);
+        frame.transparentIndex = transparent;
+        frame.indices.clear();
+        uint32_t seed = 777;
+        int value = 0;
+        for (int i = 0; i < 160 * 120; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            // Mostly within one cluster for a while, so that close continuations exist.
+            if (i % 23 == 0)
+                value = static_cast<int>((seed >> 16) % 16) * 4;
+            frame.indices.push_back(static_cast<uint8_t>(value + (seed >> 20) % 4));
+        }
+        const std::vector<uint8_t> expected = PlainLossyIndices(frame, 3);
+        IndexedFrame lossy = frame;
+        CompressImageData(lossy, 3);
+        EXPECT_NE(expected, frame.indices);
+        EXPECT_EQ(lossy.indices, expected);
+        EXPECT_EQ(DecodedByGiflib(lossy), lossy.indices);
+    }
 }
 
 namespace {
