@@ -61,7 +61,8 @@ namespace {
     }
 
     // Maps the job onto the result's palette and fills in the frame's palette and indices.
-    void Remap(
+    // Returns the mean squared colour error of the opaque pixels as mapped.
+    double Remap(
         liq_result* result, const FrameJob& job, float dithering, bool refine, IndexedFrame& out)
     {
         // GIF knows one transparent entry and no partial alpha: every entry that
@@ -86,29 +87,10 @@ namespace {
         const size_t pixels = static_cast<size_t>(out.rect.width) * out.rect.height;
         out.indices.resize(pixels);
         FrameRemapper remapper(out.palette, usable, out.transparentIndex);
-        remapper.Remap(job.rgba.data(), out.rect.width, out.rect.height, dithering, refine,
-            out.indices.data());
+        const double error = remapper.Remap(job.rgba.data(), out.rect.width, out.rect.height,
+            dithering, refine, out.indices.data());
         out.palette = remapper.Palette();
-    }
-
-    // Mean squared colour error of the opaque pixels as mapped.
-    double MappedError(const FrameJob& job, const IndexedFrame& frame)
-    {
-        // Whole numbers: an integer sum is exact, and far cheaper than a floating one.
-        uint64_t sum = 0;
-        size_t opaque = 0;
-        for (size_t i = 0; i < frame.indices.size(); ++i) {
-            const uint8_t* source = &job.rgba[i * 4];
-            if (source[3] < 128)
-                continue;
-            const uint8_t* mapped = &frame.palette[frame.indices[i] * 3];
-            const int dr = source[0] - mapped[0];
-            const int dg = source[1] - mapped[1];
-            const int db = source[2] - mapped[2];
-            sum += static_cast<uint64_t>(dr * dr + dg * dg + db * db);
-            ++opaque;
-        }
-        return opaque ? static_cast<double>(sum) / static_cast<double>(opaque) : 0.0;
+        return error;
     }
 
     KeptPalette Keep(const IndexedFrame& frame, double error)
@@ -177,8 +159,7 @@ QuantizeResult FrameQuantizer::Quantize(const FrameJob& job, const KeptPalette* 
         Attr reuseAttr(liq_attr_copy(m_reuseAttr));
         Result kept = reuseAttr ? ResultFromKept(reuseAttr.get(), *earlier) : nullptr;
         if (kept) {
-            Remap(kept.get(), job, m_settings.reuseDithering, false, out);
-            const double error = MappedError(job, out);
+            const double error = Remap(kept.get(), job, m_settings.reuseDithering, false, out);
             if (error <= earlier->error * m_settings.reuseTolerance + m_settings.reuseSlack) {
                 result.reused = true;
                 return result;
@@ -209,9 +190,9 @@ QuantizeResult FrameQuantizer::Quantize(const FrameJob& job, const KeptPalette* 
             = "quantisation failed (libimagequant error " + std::to_string(quantized) + ")";
         return result;
     }
-    Remap(quantization.get(), job, m_settings.dithering, true, out);
+    const double error = Remap(quantization.get(), job, m_settings.dithering, true, out);
     if (job.keepPalette)
-        result.palette = Keep(out, MappedError(job, out));
+        result.palette = Keep(out, error);
     return result;
 }
 

@@ -281,7 +281,7 @@ void FrameRemapper::MoveToMeans(const std::vector<uint64_t>& sums)
     }
 }
 
-void FrameRemapper::Remap(
+double FrameRemapper::Remap(
     const uint8_t* rgba, int width, int height, float strength, bool refine, uint8_t* out)
 {
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
@@ -326,6 +326,8 @@ void FrameRemapper::Remap(
     const size_t rowFloats = (static_cast<size_t>(width) + 2) * 3;
     std::vector<float> here(rowFloats, 0.0f);
     std::vector<float> below(rowFloats, 0.0f);
+    uint64_t squares = 0;
+    size_t opaque = 0;
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = rgba + static_cast<size_t>(y) * stride;
         CountAlike(row, y > 0 ? row - stride : nullptr, y + 1 < height ? row + stride : nullptr,
@@ -347,6 +349,10 @@ void FrameRemapper::Remap(
             const int index = Nearest(ToLevel(r), ToLevel(g), ToLevel(b));
             out[i] = static_cast<uint8_t>(index);
             const uint8_t* chosen = &m_palette[static_cast<size_t>(index) * 3];
+            // Whole numbers: an integer sum is exact, and far cheaper than a floating one.
+            const int er = p[0] - chosen[0], eg = p[1] - chosen[1], eb = p[2] - chosen[2];
+            squares += static_cast<uint64_t>(er * er + eg * eg + eb * eb);
+            ++opaque;
             const float k = shareFor[same[static_cast<size_t>(x)]][around[static_cast<size_t>(x)]];
             const float residual[3] = {
                 std::clamp((r - chosen[0]) * k, -kMostError, kMostError),
@@ -367,6 +373,7 @@ void FrameRemapper::Remap(
         std::swap(here, below);
         std::fill(below.begin(), below.end(), 0.0f);
     }
+    return opaque ? static_cast<double>(squares) / static_cast<double>(opaque) : 0.0;
 }
 
 } // namespace imgconv
