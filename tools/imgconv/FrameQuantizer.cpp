@@ -62,8 +62,8 @@ namespace {
 
     // Maps the job onto the result's palette and fills in the frame's palette and indices.
     // Returns the mean squared colour error of the opaque pixels as mapped.
-    double Remap(
-        liq_result* result, const FrameJob& job, float dithering, bool refine, IndexedFrame& out)
+    double Remap(liq_result* result, const FrameJob& job, float dithering, bool refine,
+        IndexedFrame& out, double giveUpAbove = FrameRemapper::kNoLimit)
     {
         // GIF knows one transparent entry and no partial alpha: every entry that
         // libimagequant made see-through is folded into the first one.
@@ -88,7 +88,7 @@ namespace {
         out.indices.resize(pixels);
         FrameRemapper remapper(out.palette, usable, out.transparentIndex);
         const double error = remapper.Remap(job.rgba.data(), out.rect.width, out.rect.height,
-            dithering, refine, out.indices.data());
+            dithering, refine, out.indices.data(), giveUpAbove);
         out.palette = remapper.Palette();
         return error;
     }
@@ -159,8 +159,12 @@ QuantizeResult FrameQuantizer::Quantize(const FrameJob& job, const KeptPalette* 
         Attr reuseAttr(liq_attr_copy(m_reuseAttr));
         Result kept = reuseAttr ? ResultFromKept(reuseAttr.get(), *earlier) : nullptr;
         if (kept) {
-            const double error = Remap(kept.get(), job, m_settings.reuseDithering, false, out);
-            if (error <= earlier->error * m_settings.reuseTolerance + m_settings.reuseSlack) {
+            // A frame the shared palette maps badly is mostly known to be one long before
+            // its last row.
+            const double limit = earlier->error * m_settings.reuseTolerance + m_settings.reuseSlack;
+            const double error
+                = Remap(kept.get(), job, m_settings.reuseDithering, false, out, limit);
+            if (error <= limit) {
                 result.reused = true;
                 return result;
             }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace imgconv {
 
@@ -281,8 +283,8 @@ void FrameRemapper::MoveToMeans(const std::vector<uint64_t>& sums)
     }
 }
 
-double FrameRemapper::Remap(
-    const uint8_t* rgba, int width, int height, float strength, bool refine, uint8_t* out)
+double FrameRemapper::Remap(const uint8_t* rgba, int width, int height, float strength, bool refine,
+    uint8_t* out, double giveUpAbove)
 {
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (refine && !m_entryIndex.empty()) {
@@ -328,7 +330,20 @@ double FrameRemapper::Remap(
     std::vector<float> below(rowFloats, 0.0f);
     uint64_t squares = 0;
     size_t opaque = 0;
+    // The sum only grows: past this, the mean is over the limit whatever the rest brings.
+    // (A little beyond the exact bound, so that rounding never decides.)
+    uint64_t mostSquares = UINT64_MAX;
+    if (giveUpAbove < kNoLimit) {
+        size_t allOpaque = 0;
+        for (size_t i = 0; i < pixels; ++i)
+            allOpaque += rgba[i * 4 + 3] >= 128;
+        const double most = giveUpAbove * static_cast<double>(allOpaque) * (1 + 1e-9) + 1;
+        if (most < 1e18)
+            mostSquares = static_cast<uint64_t>(most);
+    }
     for (int y = 0; y < height; ++y) {
+        if (squares > mostSquares)
+            return std::numeric_limits<double>::infinity();
         const uint8_t* row = rgba + static_cast<size_t>(y) * stride;
         CountAlike(row, y > 0 ? row - stride : nullptr, y + 1 < height ? row + stride : nullptr,
             width, same.data(), around.data());

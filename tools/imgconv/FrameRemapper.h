@@ -19,9 +19,11 @@ public:
 
     // `strength` 0..1 scales the error passed on, fully on smooth areas, less on busy ones.
     // With `refine`, the entries first move to the mean of the pixels nearest to them.
-    // Returns the mean squared colour error (r, g and b alike) of the opaque pixels as mapped.
-    double Remap(
-        const uint8_t* rgba, int width, int height, float strength, bool refine, uint8_t* out);
+    // Returns the mean squared colour error (r, g and b alike) of the opaque pixels as mapped,
+    // or infinity as soon as that is sure to exceed `giveUpAbove` (`out` then incomplete).
+    double Remap(const uint8_t* rgba, int width, int height, float strength, bool refine,
+        uint8_t* out, double giveUpAbove = kNoLimit);
+    static constexpr double kNoLimit = 1e300;
     // The palette as used, r, g, b per entry.
     const std::vector<uint8_t>& Palette() const { return m_palette; }
 
