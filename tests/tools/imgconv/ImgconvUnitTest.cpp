@@ -611,13 +611,14 @@ std::vector<uint8_t> PlainLossyIndices(const IndexedFrame& frame, int tolerance)
 
 TEST(LossyLzw, MakesTheSameChoicesAsThePlainRule)
 {
-    // Clusters of four colours: a centre, two equally near it (ties) and one a little
-    // farther, the clusters far apart. Random pixels give codes with many children and
-    // codes with few, and fill the dictionary several times.
+    // Clusters of four colours: a centre, two equally near it but not near each other,
+    // and one a little nearer; the clusters far apart. Then random pixels: codes with many
+    // children (more than a colour has close ones) and codes with few, and a dictionary
+    // that fills several times.
     IndexedFrame frame = IndexFrame(160, 120, 64);
     for (int k = 0; k < 16; ++k) {
         const int r = 20 + (k % 4) * 60, g = 20 + (k / 4) * 60, b = 128;
-        const int member[4][3] = { { r, g, b }, { r + 2, g, b }, { r - 2, g, b }, { r, g + 2, b } };
+        const int member[4][3] = { { r, g, b }, { r + 5, g, b }, { r - 5, g, b }, { r, g + 3, b } };
         for (int m = 0; m < 4; ++m)
             for (int c = 0; c < 3; ++c)
                 frame.palette[static_cast<size_t>((k * 4 + m) * 3 + c)]
@@ -627,14 +628,18 @@ TEST(LossyLzw, MakesTheSameChoicesAsThePlainRule)
         SCOPED_TRACE(transparent);
         frame.transparentIndex = transparent;
         frame.indices.clear();
+        // First a tie for certain: colour 9 gets many children, among them 1 and then 2,
+        // both as close to 0 as each other; 0 after 9 then goes on as 2, the newer.
+        for (int other = 12; other < 64; other += 4)
+            frame.indices.insert(frame.indices.end(), { 9, static_cast<uint8_t>(other) });
+        frame.indices.insert(frame.indices.end(), { 9, 1, 9, 2, 9, 0 });
         uint32_t seed = 777;
-        int value = 0;
-        for (int i = 0; i < 160 * 120; ++i) {
+        for (int i = static_cast<int>(frame.indices.size()); i < 160 * 120; ++i) {
             seed = seed * 1103515245u + 12345u;
-            // Mostly within one cluster for a while, so that close continuations exist.
-            if (i % 23 == 0)
-                value = static_cast<int>((seed >> 16) % 16) * 4;
-            frame.indices.push_back(static_cast<uint8_t>(value + (seed >> 20) % 4));
+            uint32_t colour = (seed >> 16) % 64;
+            if (colour % 4 == 0 && (seed >> 8) % 10 != 0)
+                colour += 1 + (seed >> 24) % 3;
+            frame.indices.push_back(static_cast<uint8_t>(colour));
         }
         const std::vector<uint8_t> expected = PlainLossyIndices(frame, 3);
         IndexedFrame lossy = frame;
