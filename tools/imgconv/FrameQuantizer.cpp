@@ -32,10 +32,25 @@ namespace {
         return false;
     }
 
-    Image MakeImage(liq_attr* attr, const FrameJob& job)
+    // Frames smaller than this are cheap to search whole, and fewer pixels would describe
+    // their colours less well.
+    constexpr long kRowStepArea = 256 * 256;
+
+    // The frame as libimagequant sees it for the palette search: every `step`th row of a
+    // large one. `rows` holds the row pointers while the image lives.
+    Image MakeImage(liq_attr* attr, const FrameJob& job, int step, std::vector<void*>& rows)
     {
-        return Image(
-            liq_image_create_rgba(attr, job.rgba.data(), job.rect.width, job.rect.height, 0));
+        const long area = static_cast<long>(job.rect.width) * job.rect.height;
+        if (step <= 1 || area < kRowStepArea)
+            return Image(
+                liq_image_create_rgba(attr, job.rgba.data(), job.rect.width, job.rect.height, 0));
+        rows.clear();
+        // libimagequant only reads the rows; its interface takes them as writable.
+        uint8_t* pixels = const_cast<uint8_t*>(job.rgba.data());
+        for (int y = 0; y < job.rect.height; y += step)
+            rows.push_back(pixels + static_cast<size_t>(y) * job.rect.width * 4);
+        return Image(liq_image_create_rgba_rows(
+            attr, rows.data(), job.rect.width, static_cast<int>(rows.size()), 0));
     }
 
     // A result whose palette is exactly the kept one, for mapping another frame onto it.
@@ -180,7 +195,8 @@ QuantizeResult FrameQuantizer::Quantize(const FrameJob& job, const KeptPalette* 
     // pixels.
     if (job.keepPalette && !HasSeeThroughPixel(job))
         liq_set_max_colors(attr.get(), std::min(m_settings.maxColors, 255));
-    Image image = MakeImage(attr.get(), job);
+    std::vector<void*> rows;
+    Image image = MakeImage(attr.get(), job, m_settings.searchRowStep, rows);
     if (!image) {
         result.error = "cannot quantise a frame of " + std::to_string(job.rect.width) + "x"
             + std::to_string(job.rect.height);

@@ -13,7 +13,11 @@ struct QuantizeSettings
     float stillBase = 1.0f; // the same on flat areas
     float stillGain = 0.5f; // how fast the noise limit grows with the local contrast
     int lossy = 3; // LZW tolerance: 0 is lossless
-    int paletteRun = 4; // frames that may share one palette search (1: each its own)
+    // libimagequant searches a large frame's palette on every this many rows: half the
+    // pixels describe its colours as well, and the mapping afterwards moves each entry to
+    // the mean of all the pixels it gets.
+    int searchRowStep = 2;
+    int paletteRun = 6; // frames that may share one palette search (1: each its own)
     double reuseTolerance = 1.3; // how much worse a shared palette may map a frame ...
     double reuseSlack = 2.0; // ... plus this, as mean squared error, before it gets its own
     // Mapping onto a shared palette: speed 8 skips the dither map, which makes mapping about

@@ -39,6 +39,8 @@ QuantizeSettings TuningFromEnvironment()
             settings.stillGain = static_cast<float>(value);
         else if (key == "lossy" && value >= 0 && value <= 255)
             settings.lossy = static_cast<int>(value);
+        else if (key == "rows" && value >= 1 && value <= 8)
+            settings.searchRowStep = static_cast<int>(value);
         else if (key == "run" && value >= 1 && value <= 64)
             settings.paletteRun = static_cast<int>(value);
         else if (key == "tolerance" && value >= 1 && value <= 100)
