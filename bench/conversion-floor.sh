@@ -7,6 +7,8 @@
 #   SABLEWICK_CORPUS=/work/corpus bench/conversion-floor.sh
 #   IMGCONVS="old=/tmp/old-imgconv new=build-rel/bin/imgconv.dll" RUNS=3 PROFILES=P2 \
 #     CLIPS="nat_boats_zoom syn_life" bench/conversion-floor.sh
+#   VIDEOS="old=/tmp/old-build/bin/video.dll" IMGCONVS="old=... new=..." \
+#     bench/conversion-floor.sh      # a video tool of its own for a named image tool
 #
 # Decoding alone is the ffmpeg program decoding the same stretch to nothing
 # (-ss S -t T -i CLIP -f null -), on all cores as a conversion's decoder would.
@@ -35,7 +37,11 @@ names=()
 for entry in $IMGCONVS; do
   name=${entry%%=*}
   cp "${entry#*=}" "$SCRATCH/ic-$name"
+  cp "$SCRATCH/vfloor" "$SCRATCH/vfloor-$name"
   names+=("$name")
+done
+for entry in ${VIDEOS:-}; do
+  cp "${entry#*=}" "$SCRATCH/vfloor-${entry%%=*}"
 done
 
 seconds() { # seconds CMD...: wall time of CMD, which must succeed
@@ -63,7 +69,7 @@ for name in $clips; do
       for tool in "${names[@]}"; do
         frames=$SCRATCH/frames
         rm -rf "$frames" && mkdir -p "$frames"
-        whole=$(seconds sh -c "'$SCRATCH/vfloor' -i '$clip' ${vargs[*]} '$frames/DasmereTemp%08d.png' \
+        whole=$(seconds sh -c "'$SCRATCH/vfloor-$tool' -i '$clip' ${vargs[*]} '$frames/DasmereTemp%08d.png' \
           && '$SCRATCH/ic-$tool' ${iargs[*]} '$frames/DasmereTemp*.png' '$SCRATCH/out.gif'")
         echo "$name	$profile	$tool	$whole" >>"$RESULTS"
       done
