@@ -132,10 +132,6 @@ GifEstimate EstimateFile(const SampleJob& job, const std::atomic<bool>& stopped,
         *reason = "the tools' lines could not be read";
         return {};
     }
-    if (plan.Measured > 0 && !samples.Whole)
-        for (SegmentSample& segment : samples.Segments)
-            if (segment.SourceFrames > 1)
-                segment.EncodedFrames = 1 + std::min(plan.Measured, segment.SourceFrames / 2);
     // The image tool spreads a conversion's frames over the cores, as many as 16.
     const unsigned cores = std::thread::hardware_concurrency();
     GifEstimate estimate = GifEstimate::FromSamples(

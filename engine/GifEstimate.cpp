@@ -73,7 +73,6 @@ GifEstimate GifEstimate::FromSamples(const SegmentSamples& samples, int cores)
     e.Height = samples.Height;
 
     long long sourceFrames = 0;
-    long long encodedFrames = 0;
     long long gifFrames = 0;
     long long bytes = 0;
     long long decodedFrames = 0;
@@ -81,7 +80,6 @@ GifEstimate GifEstimate::FromSamples(const SegmentSamples& samples, int cores)
     double imageSeconds = 0.0;
     for (const SegmentSample& segment : samples.Segments) {
         sourceFrames += segment.SourceFrames;
-        encodedFrames += segment.EncodedFrames > 0 ? segment.EncodedFrames : segment.SourceFrames;
         gifFrames += static_cast<long long>(segment.GifFrames.size());
         for (const SampledGifFrame& frame : segment.GifFrames)
             bytes += frame.Bytes;
@@ -98,9 +96,13 @@ GifEstimate GifEstimate::FromSamples(const SegmentSamples& samples, int cores)
     const double video = decodedKnown
         ? videoSeconds * static_cast<double>(samples.ClipDecoded) / decodedFrames
         : videoSeconds * clip / sourceFrames;
-    // The image tool's time goes to the frames it encoded, one stretch per core; comparing
-    // the others costs little. The conversion spreads its frames over the cores.
-    const double image = imageSeconds * clip / encodedFrames / std::max(1, cores);
+    // The image tool's time is spread over all of a stretch's frames, the ones it only
+    // compared too. Its encoded frames cost more than the conversion's (the first is encoded
+    // whole, and each stretch searches palettes that the conversion's frames share); the
+    // cheap compared ones about even that out: against the bench clips' conversions this
+    // came to 0.6-1.4 times their time (median 1.0), per encoded frame 0.7-1.6 (median
+    // 1.2). The stretches ran one per core; the conversion spreads its frames over the cores.
+    const double image = imageSeconds * clip / sourceFrames / std::max(1, cores);
     e.Seconds = sourceFrames > 0 ? video + image : 0.0;
 
     if (samples.Whole) {

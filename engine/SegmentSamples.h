@@ -19,8 +19,6 @@ struct SegmentSample
     int DecodedFrames = 0; // frames the video tool decoded for it (0: not told)
     double VideoSeconds = 0.0; // the tools' own time for the stretch
     double ImageSeconds = 0.0;
-    // Frames the image tool encoded, when it only compared the first ones (0: all of them)
-    int EncodedFrames = 0;
 };
 
 // The samples of one file: the stretches, the frames the whole range gives, the frame size.

@@ -138,19 +138,6 @@ TEST(GifEstimate, TimeScalesWithTheFrames)
     EXPECT_DOUBLE_EQ(GifEstimate::FromSamples(samples).Seconds, 20.0);
 }
 
-// Stretches whose first frames were only compared: the image tool's time is that of the
-// frames it encoded, the video tool's that of all it took.
-TEST(GifEstimate, ImageTimeScalesWithTheEncodedFrames)
-{
-    SegmentSamples samples;
-    samples.Segments = { Stretch(5, 1000, 100, 0.5), Stretch(5, 1000, 100, 0.5) };
-    for (SegmentSample& s : samples.Segments)
-        s.EncodedFrames = 2;
-    samples.ClipFrames = 100;
-    // Video: 1 s for 10 frames, 10 s for 100; image: 1 s for 4 frames, 25 s for 100.
-    EXPECT_DOUBLE_EQ(GifEstimate::FromSamples(samples).Seconds, 35.0);
-}
-
 // The video tool's time goes to the frames it decoded when it tells them (a stretch decodes
 // from the keyframe before it, the conversion the whole range in one run); the image tool's
 // is spread over the cores the conversion uses.
