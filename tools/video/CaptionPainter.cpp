@@ -191,7 +191,7 @@ std::string CaptionPainter::Paint(RgbImage& image)
         return "the caption's filters changed the picture";
     }
     for (int y = 0; y < image.height; ++y)
-        std::memcpy(image.pixels.data() + static_cast<size_t>(y) * rowBytes,
+        std::memcpy(image.row(y),
             m_frame->data[0] + static_cast<ptrdiff_t>(y) * m_frame->linesize[0], rowBytes);
     av_frame_unref(m_frame.get());
     return {};

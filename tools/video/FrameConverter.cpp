@@ -10,6 +10,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace video {
 namespace {
@@ -66,9 +67,7 @@ namespace {
     void Rotate(const RgbImage& in, RgbImage& out, int rotation)
     {
         bool swap = rotation == 90 || rotation == 270;
-        out.width = swap ? in.height : in.width;
-        out.height = swap ? in.width : in.height;
-        out.pixels.resize(static_cast<size_t>(out.width) * out.height * 3);
+        out.Resize(swap ? in.height : in.width, swap ? in.width : in.height);
         for (int y = 0; y < in.height; ++y) {
             const uint8_t* src = in.row(y);
             for (int x = 0; x < in.width; ++x) {
@@ -83,10 +82,29 @@ namespace {
                     ox = y;
                     oy = in.width - 1 - x;
                 }
-                std::memcpy(out.pixels.data() + (static_cast<size_t>(oy) * out.width + ox) * 3,
-                    src + x * 3, 3);
+                std::memcpy(out.row(oy) + static_cast<size_t>(ox) * 3, src + x * 3, 3);
             }
         }
+    }
+
+    // The crop, cut to what a frame has (a stream may change its size midway).
+    SourceRect Clamped(const SourceRect& crop, const AVFrame* frame)
+    {
+        const int x = std::min(crop.x, frame->width - 1);
+        const int y = std::min(crop.y, frame->height - 1);
+        return SourceRect { x, y, std::min(crop.width, frame->width - x),
+            std::min(crop.height, frame->height - y) };
+    }
+
+    // Whether a plane's pointer can move to the rectangle's corner: not by half a chroma
+    // sample, or a crop from an odd column of a 4:2:0 frame pairs each pixel with its
+    // neighbour's colour.
+    bool OnChromaSamples(const SourceRect& rect, const AVFrame* frame)
+    {
+        const AVPixFmtDescriptor* format
+            = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+        return format && rect.x % (1 << format->log2_chroma_w) == 0
+            && rect.y % (1 << format->log2_chroma_h) == 0;
     }
 
 } // namespace
@@ -98,7 +116,35 @@ FrameConverter::FrameConverter(int width, int height, int rotation, std::optiona
     , m_crop(crop)
 { }
 
-const AVFrame* FrameConverter::Cropped(const AVFrame* frame)
+void RgbImage::Resize(int newWidth, int newHeight)
+{
+    // Rows on 64-byte boundaries with room for 8 pixels more: swscale's vector converters
+    // work in runs of 8 pixels and convert a row's last run only when it fits the stride
+    // (else those pixels stay unwritten). Below the last row, a row and more for the widest
+    // vector store (64 pixels of 3 bytes) that may start in it.
+    constexpr size_t kAlign = 64;
+    constexpr size_t kTail = 256;
+    const size_t rowBytes
+        = (static_cast<size_t>(newWidth) * 3 + kAlign + kAlign - 1) / kAlign * kAlign;
+    const size_t bytes = rowBytes * (static_cast<size_t>(newHeight) + 1) + kTail;
+    if (bytes > m_capacity) {
+        m_buffer.reset(static_cast<uint8_t*>(av_malloc(bytes)));
+        m_capacity = m_buffer ? bytes : 0;
+        if (!m_buffer)
+            throw std::bad_alloc();
+    }
+    width = newWidth;
+    height = newHeight;
+    stride = static_cast<int>(rowBytes);
+}
+
+void RgbImage::Fill(uint8_t value)
+{
+    for (int y = 0; y < height; ++y)
+        std::memset(row(y), value, static_cast<size_t>(width) * 3);
+}
+
+const AVFrame* FrameConverter::Cropped(const AVFrame* frame, const SourceRect& rect)
 {
     if (!m_cropped)
         m_cropped.reset(av_frame_alloc());
@@ -108,14 +154,10 @@ const AVFrame* FrameConverter::Cropped(const AVFrame* frame)
     if (av_frame_ref(m_cropped.get(), frame) < 0)
         return nullptr;
     // A new reference to the same pictures, its planes' pointers moved: nothing is copied.
-    const int x = std::min(m_crop->x, frame->width - 1);
-    const int y = std::min(m_crop->y, frame->height - 1);
-    const int width = std::min(m_crop->width, frame->width - x);
-    const int height = std::min(m_crop->height, frame->height - y);
-    m_cropped->crop_left = static_cast<size_t>(x);
-    m_cropped->crop_top = static_cast<size_t>(y);
-    m_cropped->crop_right = static_cast<size_t>(frame->width - x - width);
-    m_cropped->crop_bottom = static_cast<size_t>(frame->height - y - height);
+    m_cropped->crop_left = static_cast<size_t>(rect.x);
+    m_cropped->crop_top = static_cast<size_t>(rect.y);
+    m_cropped->crop_right = static_cast<size_t>(frame->width - rect.x - rect.width);
+    m_cropped->crop_bottom = static_cast<size_t>(frame->height - rect.y - rect.height);
     if (av_frame_apply_cropping(m_cropped.get(), AV_FRAME_CROP_UNALIGNED) < 0)
         return nullptr;
     return m_cropped.get();
@@ -137,41 +179,96 @@ const AVFrame* FrameConverter::Aligned(const AVFrame* frame)
 
 RgbImage* FrameConverter::Convert(const AVFrame* source)
 {
-    const AVFrame* frame = m_crop ? Cropped(source) : source;
-    if (!frame)
-        return nullptr;
+    const AVFrame* frame = source;
+    m_exact.reset();
+    if (m_crop) {
+        const SourceRect wanted = Clamped(*m_crop, source);
+        const bool swap = m_rotation == 90 || m_rotation == 270;
+        const bool scaled = wanted.width != (swap ? m_height : m_width)
+            || wanted.height != (swap ? m_width : m_height);
+        // Scaled, the crop is one pass of the scaler over the moved planes. Unscaled, or from
+        // inside a chroma sample, it is the whole picture's conversion cut afterwards, so its
+        // pixels are those of the picture as shown: the scaler picks its method by the size
+        // it converts.
+        if (scaled && OnChromaSamples(wanted, source)) {
+            if ((frame = Cropped(source, wanted)) == nullptr)
+                return nullptr;
+        } else {
+            m_exact = wanted;
+        }
+    }
     ColourPlan plan = PlanColour(TagsOf(frame));
     if (plan.path == ColourPlan::Path::Standard)
-        return Scale(frame);
+        return Finish(frame);
     // zimg wants its planes aligned: a crop's moved planes are copied into fresh ones first.
-    if (m_crop && (frame = Aligned(frame)) == nullptr)
+    if (frame != source && (frame = Aligned(frame)) == nullptr)
         return nullptr;
     // The mapped frame belongs to the mapper: keep it until the scaler is done.
     auto lease = ColourMapperPool::Shared().Borrow(frame->width, frame->height);
     const AVFrame* mapped = (*lease).Map(frame, plan);
     // When the filters refuse a frame, today's conversion still gives a picture.
-    return Scale(mapped ? mapped : frame);
+    return Finish(mapped ? mapped : frame);
 }
 
-RgbImage* FrameConverter::Scale(const AVFrame* frame)
+RgbImage* FrameConverter::Finish(const AVFrame* frame)
 {
-    bool swap = m_rotation == 90 || m_rotation == 270;
-    int w = swap ? m_height : m_width;
-    int h = swap ? m_width : m_height;
+    const bool swap = m_rotation == 90 || m_rotation == 270;
+    const int w = swap ? m_height : m_width;
+    const int h = swap ? m_width : m_height;
+    if (!m_exact) {
+        if (!ToRgb(frame, w, h, m_scaled))
+            return nullptr;
+        return Turned(m_scaled);
+    }
+    // The picture at its own size, then its exact part, scaled where asked.
+    if (!ToRgb(frame, frame->width, frame->height, m_converted))
+        return nullptr;
+    const SourceRect& part = *m_exact;
+    m_scaled.Resize(w, h);
+    const uint8_t* src[4] = { m_converted.row(part.y) + static_cast<size_t>(part.x) * 3, nullptr,
+        nullptr, nullptr };
+    const int srcStride[4] = { m_converted.stride, 0, 0, 0 };
+    if (part.width == w && part.height == h) {
+        for (int y = 0; y < h; ++y)
+            std::memcpy(m_scaled.row(y), src[0] + static_cast<ptrdiff_t>(y) * srcStride[0],
+                static_cast<size_t>(w) * 3);
+        return Turned(m_scaled);
+    }
+    m_rgbSws.reset(sws_getCachedContext(m_rgbSws.release(), part.width, part.height,
+        AV_PIX_FMT_RGB24, w, h, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!m_rgbSws)
+        return nullptr;
+    uint8_t* dst[4] = { m_scaled.row(0), nullptr, nullptr, nullptr };
+    const int dstStride[4] = { m_scaled.stride, 0, 0, 0 };
+    if (sws_scale(m_rgbSws.get(), src, srcStride, 0, part.height, dst, dstStride) <= 0)
+        return nullptr;
+    return Turned(m_scaled);
+}
+
+RgbImage* FrameConverter::Turned(RgbImage& image)
+{
+    if (m_rotation == 0)
+        return &image;
+    Rotate(image, m_rotated, m_rotation);
+    return &m_rotated;
+}
+
+bool FrameConverter::ToRgb(const AVFrame* frame, int w, int h, RgbImage& out)
+{
     // The cached call takes the old context and frees it when the source changed.
     m_sws.reset(sws_getCachedContext(m_sws.release(), frame->width, frame->height,
         static_cast<AVPixelFormat>(frame->format), w, h, AV_PIX_FMT_RGB24, SWS_BICUBIC, nullptr,
         nullptr, nullptr));
     if (!m_sws)
-        return nullptr;
+        return false;
 
     int colorspace
         = frame->colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : frame->colorspace;
     int fullRange = IsFullRange(frame) ? 1 : 0;
-    // A new source geometry may have brought a fresh context, so the details are set again.
+    // A new geometry may have brought a fresh context, so the details are set again.
     if (frame->width != m_sourceWidth || frame->height != m_sourceHeight
         || frame->format != m_sourceFormat || colorspace != m_colorspace
-        || fullRange != m_fullRange) {
+        || fullRange != m_fullRange || w != m_targetWidth || h != m_targetHeight) {
         sws_setColorspaceDetails(m_sws.get(), sws_getCoefficients(colorspace), fullRange,
             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
         m_sourceWidth = frame->width;
@@ -179,20 +276,15 @@ RgbImage* FrameConverter::Scale(const AVFrame* frame)
         m_sourceFormat = frame->format;
         m_colorspace = colorspace;
         m_fullRange = fullRange;
+        m_targetWidth = w;
+        m_targetHeight = h;
     }
 
-    m_scaled.width = w;
-    m_scaled.height = h;
-    m_scaled.pixels.resize(static_cast<size_t>(w) * h * 3);
-    uint8_t* dst[4] = { m_scaled.pixels.data(), nullptr, nullptr, nullptr };
-    int dstStride[4] = { w * 3, 0, 0, 0 };
-    int rc = sws_scale(m_sws.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride);
-    if (rc <= 0)
-        return nullptr;
-    if (m_rotation == 0)
-        return &m_scaled;
-    Rotate(m_scaled, m_rotated, m_rotation);
-    return &m_rotated;
+    out.Resize(w, h);
+    uint8_t* dst[4] = { out.row(0), nullptr, nullptr, nullptr };
+    const int dstStride[4] = { out.stride, 0, 0, 0 };
+    return sws_scale(m_sws.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride)
+        > 0;
 }
 
 } // namespace video

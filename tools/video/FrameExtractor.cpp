@@ -141,9 +141,8 @@ namespace {
         caption.firstTime = options.start;
         caption.spacing = options.speed / options.rate;
         RgbImage trial;
-        trial.width = 320;
-        trial.height = 240;
-        trial.pixels.assign(static_cast<size_t>(trial.width) * trial.height * 3, 128);
+        trial.Resize(320, 240);
+        trial.Fill(128);
         CaptionPainter painter(caption.text, caption.top, caption.fontFile);
         if (std::string error = painter.Paint(trial); !error.empty())
             return Result::Failure("-caption: " + error);

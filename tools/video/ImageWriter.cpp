@@ -183,8 +183,8 @@ std::string ImageWriter::WriteEncoded(const RgbImage& image, const std::string& 
     if (c->pix_fmt == AV_PIX_FMT_YUVJ420P)
         sws_setColorspaceDetails(m_sws.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-    const uint8_t* src[4] = { image.pixels.data(), nullptr, nullptr, nullptr };
-    int srcStride[4] = { image.width * 3, 0, 0, 0 };
+    const uint8_t* src[4] = { image.row(0), nullptr, nullptr, nullptr };
+    int srcStride[4] = { image.stride, 0, 0, 0 };
     sws_scale(m_sws.get(), src, srcStride, 0, image.height, m_frame->data, m_frame->linesize);
     m_frame->quality = c->global_quality;
     m_frame->pts = m_pts++; // the MPEG-family encoders insist on rising stamps
