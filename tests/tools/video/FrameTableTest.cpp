@@ -595,7 +595,8 @@ TEST_F(FrameTable, NoToolReadsOrWritesPastABuffer)
         Clip clip { r.size };
         clip.x264 = true;
         clip.rotation = r.rotation;
-        clip.frames = 20;
+        // Electric Fence maps pages for every block: few frames, but enough for stretches.
+        clip.frames = r.leading.empty() ? 4 : 20;
         const fs::path folder = s_root / "fenced";
         const bool caption = std::find(r.options.begin(), r.options.end(), "-caption")
             != r.options.end();
@@ -604,9 +605,22 @@ TEST_F(FrameTable, NoToolReadsOrWritesPastABuffer)
         ASSERT_EQ(run.exitCode, 0) << r.size << " " << r.pattern << "\n" << run.output;
         EXPECT_FALSE(fs::is_empty(folder)) << r.size;
     }
+    // HDR frames go through libavfilter's tone mapping, a crop's planes copied for it first.
+    const fs::path hdr = s_root / "hdr.mp4";
+    const ToolRun made265 = Ffmpeg({ "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+        "testsrc2=size=200x120:rate=10:duration=0.4", "-pix_fmt", "yuv420p10le", "-c:v", "libx265",
+        "-x265-params", "log-level=error", "-color_primaries", "bt2020", "-colorspace",
+        "bt2020nc", "-color_trc", "smpte2084", hdr.string() });
+    ASSERT_EQ(made265.exitCode, 0) << made265.output;
+    for (const std::vector<std::string>& options :
+        { std::vector<std::string> {}, std::vector<std::string> { "-crop", "101:61:3:5" } }) {
+        const ToolRun run = Extract(hdr, options, s_root / "fenced-hdr", {}, "f%04d.png", true);
+        ASSERT_EQ(run.exitCode, 0) << "HDR\n" << run.output;
+    }
+
     Clip clip { "426x240" };
     clip.x264 = true;
-    clip.frames = 20;
+    clip.frames = 4;
     const fs::path frames = s_root / "fenced-frames";
     ASSERT_EQ(Extract(Make(clip), {}, frames).exitCode, 0);
     const ToolRun made = Tool(kImgconv,
