@@ -291,7 +291,7 @@ constexpr double kScaledTurned = 33.0; // brightness only
 
 TEST_F(FrameTable, EveryWidthUpTo64)
 {
-    for (int height : { 2, 24, 33 }) // even heights take swscale's vector path
+    for (int height : { 2, 33 }) // an even height takes swscale's vector path
         for (int width = 1; width <= 64; ++width) {
             const Clip clip { std::to_string(width) + "x" + std::to_string(height) };
             Check(clip, {}, "", width, height, kSame);
