@@ -110,6 +110,13 @@ private slots:
                                      ->toolTip()
                                      .contains("30 frames of 48\u00d732"),
             60000);
+        // One side and auto: the tooltip tells the size the file gets, in its proportions.
+        std::ofstream(f.Folder("bin").toStdString() + "/TellurvaneInfo.ini")
+            << "[TellurvaneInfo]\nStart=0\nEnd=Default\nResolutionX=auto\nResolutionY=16\n"
+               "VBRValue=Default\nImagesPerSecond=0.10\nTimeDelay=0.00\nFileFormat=0\nLoop=0\n";
+        column->Refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            list->item(0, CFileListView::kFileColumn)->toolTip().contains("of 24\u00d716"), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(column->Idle(), 10000);
         QCOMPARE(FilesInTempFolder(), 0);
     }
