@@ -7,8 +7,12 @@
 #include "widgets/CRichMessageBoxDialog.h"
 #include "widgets/DialogUnits.h"
 
+#include <QAccessible>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
@@ -104,6 +108,67 @@ private slots:
         QCOMPARE(Find<QProgressBar>(d(), "progress")->value(), 0);
         QCOMPARE(Find<QProgressBar>(d(), "progress")->maximum(), 100);
         QVERIFY(Find<QLabel>(d(), "status")->text().isEmpty());
+    }
+
+    // A long path keeps its file name in sight; the cell keeps the whole path.
+    void longPathsAreCutInTheMiddle()
+    {
+        const QString path = f->MakeFile(
+            "clips/batch/of/many/holiday/trips/to/the/sea/and/back/holiday clip 17.mp4");
+        d().AddPathIfExists(path);
+        CFileListView* list = d().FileList();
+        QCOMPARE(list->RowText(0, CFileListView::kFileColumn), path);
+        const QModelIndex index = list->model()->index(0, CFileListView::kFileColumn);
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(table && table->tableInterface());
+        QAccessibleInterface* cell = table->tableInterface()->cellAt(0, CFileListView::kFileColumn);
+        QVERIFY(cell);
+        QCOMPARE(cell->text(QAccessible::Name), path);
+
+        // Painted as the view asks (cut on the right), the cell shows what a cut in the
+        // middle shows.
+        QStyleOptionViewItem option;
+        option.initFrom(list->viewport());
+        option.rect = QRect(QPoint(0, 0), list->visualRect(index).size());
+        option.textElideMode = Qt::ElideRight;
+        option.decorationSize = list->iconSize();
+        const auto paint = [&](QAbstractItemDelegate* delegate, Qt::TextElideMode mode) {
+            QImage image(option.rect.size(), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            QStyleOptionViewItem o = option;
+            o.textElideMode = mode;
+            delegate->paint(&painter, o, index);
+            return image;
+        };
+        QStyledItemDelegate plain;
+        const QImage shown = paint(list->itemDelegateForIndex(index), Qt::ElideRight);
+        QVERIFY(shown != paint(&plain, Qt::ElideRight));
+        QCOMPARE(shown, paint(&plain, Qt::ElideMiddle));
+    }
+
+    // An empty list says how to fill it, to the eye and to a screen reader.
+    void emptyListSaysHowToFillIt()
+    {
+        CFileListView* list = d().FileList();
+        const auto inkInTheMiddle = [&] {
+            const QImage image = list->viewport()->grab().toImage();
+            const QColor base = list->palette().color(QPalette::Base);
+            int ink = 0;
+            for (int y = image.height() / 3; y < image.height() * 2 / 3; ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    ink += QColor(image.pixel(x, y)) != base;
+            return ink;
+        };
+        QCOMPARE(CFileListView::EmptyListText(), QString("Add videos or drop them here"));
+        QCOMPARE(list->accessibleDescription(), CFileListView::EmptyListText());
+        QVERIFY(inkInTheMiddle() > 0);
+        AddFiles(1);
+        QVERIFY(list->accessibleDescription().isEmpty());
+        QCOMPARE(inkInTheMiddle(), 0);
+        d().RemoveAll();
+        QCOMPARE(list->accessibleDescription(), CFileListView::EmptyListText());
+        QVERIFY(inkInTheMiddle() > 0);
     }
 
     void theControlsSitAtTheirDialogUnits()
