@@ -216,7 +216,7 @@ private slots:
 
         Find<QPushButton>(d(), "convert")->click();
         QTRY_COMPARE_WITH_TIMEOUT(
-            Find<QPushButton>(d(), "convert")->text(), QString("Convert"), 60000);
+            Find<QPushButton>(d(), "convert")->text(), QString("&Convert"), 60000);
         QCOMPARE(list().RowText(0, CFileListView::kInformationColumn), QString("Success"));
         const QString gif = m_out + "/" + QFileInfo(s_clip).completeBaseName() + ".gif";
         QImageReader reader(gif);
@@ -276,6 +276,32 @@ private slots:
         d().RemoveAll();
         d().AddPathIfExists(a);
         QVERIFY(!list().RowHasEdit(0));
+    }
+
+    // The Edit... button beside Preview Video is there for one selected row, as the
+    // menu entry is, and opens the same dialog.
+    void editButtonForOneSelectedRow()
+    {
+        d().AddPathIfExists(f->MakeFile("a.mp4"));
+        d().AddPathIfExists(f->MakeFile("b.mp4"));
+        auto* button = Find<QPushButton>(d(), "edit");
+        const auto* preview = Find<QPushButton>(d(), "preview");
+        QCOMPARE(button->text(), QString("&Edit..."));
+        QCOMPARE(button->geometry().top(), preview->geometry().top());
+        QVERIFY(!button->geometry().intersects(preview->geometry()));
+        QVERIFY(!button->isEnabled()); // nothing selected
+        d().SelectRow(0);
+        d().SelectRow(1);
+        QVERIFY(!button->isEnabled()); // which one?
+        d().ClearSelection();
+        QVERIFY(!button->isEnabled());
+        d().SelectRow(1);
+        QVERIFY(button->isEnabled());
+
+        QString title;
+        QVERIFY(WithEditDialog([&] { QTest::mouseClick(button, Qt::LeftButton); },
+            [&](CEditDialog& dialog) { title = dialog.windowTitle(); }));
+        QVERIFY2(title.contains("b.mp4"), qPrintable(title));
     }
 
     // Edit... is on the menu for a single selected row; Escape closes the

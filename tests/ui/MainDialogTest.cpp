@@ -104,7 +104,7 @@ private slots:
         QVERIFY(Find<QPushButton>(d(), "add")->isEnabled());
         QVERIFY(Find<QPushButton>(d(), "options")->isEnabled());
         QVERIFY(Find<QPushButton>(d(), "about")->isEnabled());
-        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("Convert"));
+        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("&Convert"));
         QCOMPARE(Find<QProgressBar>(d(), "progress")->value(), 0);
         QCOMPARE(Find<QProgressBar>(d(), "progress")->maximum(), 100);
         QVERIFY(Find<QLabel>(d(), "status")->text().isEmpty());
@@ -318,7 +318,7 @@ private slots:
         Find<QPushButton>(d(), "convert")->setFocus();
         const auto walk = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
             QStringList order;
-            for (int i = 0; i < 9; ++i) {
+            for (int i = 0; i < 10; ++i) {
                 QWidget* focus = QApplication::focusWidget();
                 if (!focus)
                     return order << "(none)";
@@ -327,8 +327,8 @@ private slots:
             }
             return order;
         };
-        const QStringList forward = { "convert", "about", "options", "preview", "fileList", "add",
-            "remove", "removeAll", "convert" };
+        const QStringList forward = { "convert", "about", "options", "preview", "edit",
+            "fileList", "add", "remove", "removeAll", "convert" };
         QCOMPARE(walk(Qt::Key_Tab, Qt::NoModifier), forward);
         QStringList backward = forward;
         std::reverse(backward.begin(), backward.end());
@@ -337,14 +337,66 @@ private slots:
         QCOMPARE(SelectedPaths(d()), QStringList({ f->Folder("1.mp4") }));
         QCOMPARE(d().FileList()->currentIndex().row(), 1);
 
-        // Tab with Shift held goes back from the list to Preview Video.
+        // Tab with Shift held goes back from the list to Edit..., beside Preview Video.
         d().FileList()->setFocus();
         QTest::keyClick(d().FileList(), Qt::Key_Tab, Qt::ShiftModifier);
-        QCOMPARE(QApplication::focusWidget()->objectName(), QString("preview"));
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("edit"));
         // Ctrl+Tab is no focus key: it stays with the list, like other keys.
         d().FileList()->setFocus();
         QTest::keyClick(d().FileList(), Qt::Key_Tab, Qt::ControlModifier);
         QVERIFY(d().FileList()->hasFocus());
+    }
+
+    // Every button has a letter of its own; Alt and the letter presses it.
+    void everyButtonHasAMnemonicOfItsOwn()
+    {
+        QMap<QChar, QString> letters;
+        for (const QPushButton* button : d().findChildren<QPushButton*>()) {
+            const QString text = button->text();
+            const int amp = text.indexOf('&');
+            QVERIFY2(amp >= 0 && amp + 1 < text.size(), qPrintable(text));
+            const QChar letter = text.at(amp + 1).toLower();
+            QVERIFY2(!letters.contains(letter),
+                qPrintable(text + " and " + letters.value(letter) + " share a letter"));
+            letters[letter] = text;
+        }
+        QCOMPARE(letters.size(), 8); // Add, Remove, Remove All, Options, Convert, About,
+                                     // Preview Video, Edit...
+        // Alt+A adds files, Alt+O opens Options, Alt+L empties the list.
+        AddFiles(2);
+        bool optionsOpened = false;
+        d().SetOptionsAction([&] { optionsOpened = true; });
+        d().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d()));
+        // A mnemonic presses its button as a click would show it: a moment later.
+        QTest::keyClick(&d(), Qt::Key_A, Qt::AltModifier);
+        QTRY_COMPARE(f->fileQuestions.size(), 1);
+        QTest::keyClick(&d(), Qt::Key_O, Qt::AltModifier);
+        QTRY_VERIFY(optionsOpened);
+        QTest::keyClick(&d(), Qt::Key_L, Qt::AltModifier);
+        QTRY_COMPARE(d().FileList()->rowCount(), 0);
+    }
+
+    // Ctrl+O adds videos; Delete removes the selected rows wherever the focus is.
+    void ctrlOAddsAndDeleteRemovesFromAnywhere()
+    {
+        AddFiles(3);
+        d().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d()));
+        auto* about = Find<QPushButton>(d(), "about");
+        about->setFocus();
+        QTest::keyClick(about, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(f->fileQuestions.size(), 1);
+        d().SelectRow(1);
+        QTest::keyClick(about, Qt::Key_Delete);
+        QCOMPARE(d().FileList()->rowCount(), 2);
+        QCOMPARE(d().FileList()->RowPath(1), f->Folder("2.mp4"));
+        // In the list too, once.
+        d().FileList()->setFocus();
+        d().ClearSelection();
+        d().SelectRow(0);
+        QTest::keyClick(d().FileList(), Qt::Key_Delete);
+        QCOMPARE(d().FileList()->rowCount(), 1);
     }
 
     void enterAndEscapeDoNothingElsewhere()
@@ -396,7 +448,7 @@ private slots:
     {
         d().OnConvertClicked();
         QVERIFY(f->folderQuestions.isEmpty());
-        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("Convert"));
+        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("&Convert"));
     }
 
     void rowsShowTheirSizes()
