@@ -73,6 +73,7 @@ CFileListView::CFileListView(QWidget* parent)
     : QTableWidget(0, 4, parent)
 {
     setObjectName("fileList");
+    setAccessibleName(tr("Video files"));
     setHorizontalHeaderLabels(
         { tr("Video File"), tr("File Size"), tr("Information"), tr("Estimated GIF") });
     for (int column = 0; column < columnCount(); ++column)

@@ -282,6 +282,7 @@ void COptionsDialog::BuildControls()
     m_replay->setAccessibleName(AccessibleNameOf(label));
     // Typed counts are taken as typed: no completion from the list, and
     // nothing added to it on Enter, which presses OK instead.
+    m_replay->lineEdit()->setAccessibleName(AccessibleNameOf(label)); // its text part
     m_replay->setCompleter(nullptr);
     m_replay->setInsertPolicy(QComboBox::NoInsert);
     m_replay->setGeometry(du.Map(kFieldX, RowY(4), 72, kEditHeight));
@@ -315,6 +316,7 @@ void COptionsDialog::BuildControls()
     m_sizeLimit->setEditable(true);
     label->setBuddy(m_sizeLimit);
     m_sizeLimit->setAccessibleName(AccessibleNameOf(label));
+    m_sizeLimit->lineEdit()->setAccessibleName(AccessibleNameOf(label));
     m_sizeLimit->setCompleter(nullptr);
     m_sizeLimit->setInsertPolicy(QComboBox::NoInsert);
     m_sizeLimit->lineEdit()->setPlaceholderText(QStringLiteral("e.g. 750k or 8 MB"));
