@@ -362,23 +362,27 @@ struct OptionRow
 
 // New options go here: the parser and --help both read this table.
 const OptionRow kOptions[] = {
-    { OptionGroup::Output, "-o", "FOLDER", nullptr, "write into FOLDER (default: the current folder)", TakeFolder },
-    { OptionGroup::Output, "--mkdir", nullptr, nullptr, "make the -o FOLDER (with its parents) when it is missing",
+    { OptionGroup::Output, "-o", "FOLDER", nullptr,
+        "write into FOLDER (default: the current folder)", TakeFolder },
+    { OptionGroup::Output, "--mkdir", nullptr, nullptr,
+        "make the -o FOLDER (with its parents) when it is missing",
         [](const std::string&, ConsoleOptions& o) {
             o.MakeFolder = true;
             return std::string();
         } },
     { OptionGroup::Timing, "--start", "SECONDS", "Start", "start of the clip", TakeStart },
-    { OptionGroup::Timing, "--end", "SECONDS", "End", "end of the clip; default: the end of the video", TakeEnd },
+    { OptionGroup::Timing, "--end", "SECONDS", "End",
+        "end of the clip; default: the end of the video", TakeEnd },
     { OptionGroup::SizeAndQuality, "--size", "WxH", "ResolutionX, ResolutionY",
         "frame size, 1 to 6000 each; a side may be auto (keeps the proportions); "
         "auto: the video's size",
         TakeSize },
-    { OptionGroup::SizeAndQuality, "--quality", "Q", "VBRValue", "JPEG quality scale 0.01 to 255 (2 best); default: the tool's",
-        TakeQuality },
+    { OptionGroup::SizeAndQuality, "--quality", "Q", "VBRValue",
+        "JPEG quality scale 0.01 to 255 (2 best); default: the tool's", TakeQuality },
     { OptionGroup::Output, "--format", "FORMAT", "FileFormat",
         "gif, gif-frames (one GIF per frame), jpg, png, bmp, tga, pcx", TakeFormat },
-    { OptionGroup::Timing, "--loop", "N", "Loop", "replays of the GIF, 0 to 1000; 0 or forever: endlessly", TakeLoop },
+    { OptionGroup::Timing, "--loop", "N", "Loop",
+        "replays of the GIF, 0 to 1000; 0 or forever: endlessly", TakeLoop },
     { OptionGroup::Timing, "--interval", "SECONDS", "ImagesPerSecond",
         "seconds of video between two frames taken, 0.01 to 100", TakeInterval },
     { OptionGroup::Timing, "--rate", "FPS", "ImagesPerSecond",
@@ -414,8 +418,8 @@ const OptionRow kOptions[] = {
         "draw TEXT on every frame, white with a dark outline; up to 200 characters on one or "
         "two lines (a line break in TEXT starts the second)",
         TakeCaption },
-    { OptionGroup::Shape, "--caption-at", "PLACE", nullptr, "where the caption goes: top or bottom (default)",
-        TakeCaptionPlace },
+    { OptionGroup::Shape, "--caption-at", "PLACE", nullptr,
+        "where the caption goes: top or bottom (default)", TakeCaptionPlace },
     { OptionGroup::SizeAndQuality, "--gif-quality", "Q", "GifQuality",
         "GIF size against quality, 1 (smallest) to 100 (best); without it the image tool's "
         "balanced default, the same as 90. GIF formats only",

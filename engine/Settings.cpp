@@ -98,7 +98,7 @@ ConversionSettings NormalisedSettings(const SettingsInput& in)
                                : std::string(kWidthField.SaveFallback);
     s.ResolutionY = heightValid && (widthValid || widthAuto) ? in.ResolutionY
         : heightAuto                                         ? std::string("auto")
-                                                             : std::string(kHeightField.SaveFallback);
+                     : std::string(kHeightField.SaveFallback);
 
     const std::pair<const SettingField*, std::string SettingsInput::*> reals[] = {
         { &kQualityField, &SettingsInput::VBRValue },

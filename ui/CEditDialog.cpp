@@ -272,8 +272,8 @@ void CEditDialog::BuildControls()
     connect(buttons, &QDialogButtonBox::rejected, this, &CEditDialog::reject);
     connect(reset, &QPushButton::clicked, this, [this] { LoadEdit(FileEdit {}); });
     // Enter makes a second line in the caption: Ctrl+Enter there is OK.
-    for (const QKeySequence& keys : { QKeySequence(Qt::CTRL | Qt::Key_Return),
-             QKeySequence(Qt::CTRL | Qt::Key_Enter) }) {
+    for (const QKeySequence& keys :
+        { QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter) }) {
         auto* ok = new QShortcut(keys, m_caption);
         ok->setContext(Qt::WidgetShortcut);
         connect(ok, &QShortcut::activated, this, &CEditDialog::accept);

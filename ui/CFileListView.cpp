@@ -118,8 +118,8 @@ void CFileListView::paintEvent(QPaintEvent* event)
         return;
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::PlaceholderText));
-    painter.drawText(viewport()->rect().adjusted(8, 8, -8, -8),
-        Qt::AlignCenter | Qt::TextWordWrap, EmptyListText());
+    painter.drawText(viewport()->rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+        EmptyListText());
 }
 
 void CFileListView::SetUpColumns()

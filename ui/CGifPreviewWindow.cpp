@@ -7,8 +7,8 @@
 #include "engine/ToolProcesses.h"
 
 #include <QBuffer>
-#include <QLabel>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMovie>
 #include <QPushButton>
 #include <QScreen>
@@ -155,11 +155,11 @@ void CGifPreviewWindow::ApplyScale()
     if (shown == m_realPictureSize)
         m_scaleLine = !m_realSize->isHidden() ? tr("Shown at its real size.") : QString();
     else
-        m_scaleLine = tr("Shown at %1% of its real size (%2\u00d7%3).")
-                          .arg(std::max(1L,
-                              std::lround(100.0 * shown.width() / m_realPictureSize.width())))
-                          .arg(m_realPictureSize.width())
-                          .arg(m_realPictureSize.height());
+        m_scaleLine
+            = tr("Shown at %1% of its real size (%2\u00d7%3).")
+                  .arg(std::max(1L, std::lround(100.0 * shown.width() / m_realPictureSize.width())))
+                  .arg(m_realPictureSize.width())
+                  .arg(m_realPictureSize.height());
     UpdateCaption();
 }
 

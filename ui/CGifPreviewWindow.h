@@ -18,9 +18,9 @@ class ToolProcesses;
 struct GifEstimate;
 
 // A small window that plays the real GIF of a few seconds of one file, made by the tools
-// with the current settings, at its real size and timing (smaller when the screen is), with its size and the estimate
-// for the whole file under it. The work runs on a thread of its own; closing the window
-// ends it and its tools.
+// with the current settings, at its real size and timing (smaller when the screen is), with its
+// size and the estimate for the whole file under it. The work runs on a thread of its own; closing
+// the window ends it and its tools.
 class CGifPreviewWindow : public QDialog
 {
     Q_OBJECT

@@ -56,8 +56,8 @@ void DoneNotification::Notify(
     hints.insert(QStringLiteral("desktop-entry"), id);
     QDBusMessage call
         = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    call << QStringLiteral("Sablewick") << uint(0) << id
-         << Summary(converted, gifs) << body << actions << hints << int(-1);
+    call << QStringLiteral("Sablewick") << uint(0) << id << Summary(converted, gifs) << body
+         << actions << hints << int(-1);
     // Never waits: the answer, if one comes, says which id the action will carry.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,

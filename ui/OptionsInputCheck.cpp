@@ -47,7 +47,8 @@ std::optional<double> DecimalNumber(const std::string& typed)
     const std::string text = Trimmed(typed);
     const std::size_t point = text.find('.');
     const std::string whole = text.substr(0, point);
-    const std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+    const std::string fraction
+        = point == std::string::npos ? std::string() : text.substr(point + 1);
     if (whole.empty() && fraction.empty())
         return std::nullopt;
     if ((!whole.empty() && !AllDigits(whole)) || (!fraction.empty() && !AllDigits(fraction)))

@@ -15,8 +15,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
-#include <QTextDocumentFragment>
 #include <QPushButton>
+#include <QTextDocumentFragment>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>

@@ -9,14 +9,14 @@
 
 #include <QAccessible>
 #include <QHeaderView>
-#include <QPainter>
-#include <QStyledItemDelegate>
 #include <QLabel>
 #include <QMap>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTextDocumentFragment>
 #include <QToolTip>
 #include <QtTest>
@@ -327,8 +327,8 @@ private slots:
             }
             return order;
         };
-        const QStringList forward = { "convert", "about", "options", "preview", "edit",
-            "fileList", "add", "remove", "removeAll", "convert" };
+        const QStringList forward = { "convert", "about", "options", "preview", "edit", "fileList",
+            "add", "remove", "removeAll", "convert" };
         QCOMPARE(walk(Qt::Key_Tab, Qt::NoModifier), forward);
         QStringList backward = forward;
         std::reverse(backward.begin(), backward.end());

@@ -4,18 +4,18 @@
 #include "ui/COptionsDialog.h"
 #include "widgets/CRichMessageBoxDialog.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QAccessible>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QFile>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -767,20 +767,62 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("interval 0.01") << "interval" << "0.01" << "ImagesPerSecond" << "0.01";
-        QTest::newRow("interval 100") << "interval" << "100" << "ImagesPerSecond" << "100.00";
-        QTest::newRow("interval .5") << "interval" << ".5" << "ImagesPerSecond" << "0.50";
-        QTest::newRow("frame rate 0") << "frameRate" << "0" << "TimeDelay" << "0.00";
-        QTest::newRow("frame rate 100") << "frameRate" << "100" << "TimeDelay" << "100.00";
-        QTest::newRow("quality 255") << "quality" << "255" << "VBRValue" << "255.00";
-        QTest::newRow("quality default") << "quality" << "default" << "VBRValue" << "Default";
-        QTest::newRow("start 0") << "start" << "0" << "Start" << "0";
-        QTest::newRow("replay 0") << "replay" << "0" << "Loop" << "0";
-        QTest::newRow("replay 1000") << "replay" << "1000" << "Loop" << "1000";
-        QTest::newRow("GIF quality 100") << "gifQuality" << "100" << "GifQuality" << "100";
-        QTest::newRow("size limit 1k") << "sizeLimit" << "1k" << "MaxSize" << "1k";
-        QTest::newRow("size limit 2MB") << "sizeLimit" << "2MB" << "MaxSize" << "2M";
-        QTest::newRow("size limit empty") << "sizeLimit" << "" << "MaxSize" << "None";
+        QTest::newRow("interval 0.01") << "interval"
+                                       << "0.01"
+                                       << "ImagesPerSecond"
+                                       << "0.01";
+        QTest::newRow("interval 100") << "interval"
+                                      << "100"
+                                      << "ImagesPerSecond"
+                                      << "100.00";
+        QTest::newRow("interval .5") << "interval"
+                                     << ".5"
+                                     << "ImagesPerSecond"
+                                     << "0.50";
+        QTest::newRow("frame rate 0") << "frameRate"
+                                      << "0"
+                                      << "TimeDelay"
+                                      << "0.00";
+        QTest::newRow("frame rate 100") << "frameRate"
+                                        << "100"
+                                        << "TimeDelay"
+                                        << "100.00";
+        QTest::newRow("quality 255") << "quality"
+                                     << "255"
+                                     << "VBRValue"
+                                     << "255.00";
+        QTest::newRow("quality default") << "quality"
+                                         << "default"
+                                         << "VBRValue"
+                                         << "Default";
+        QTest::newRow("start 0") << "start"
+                                 << "0"
+                                 << "Start"
+                                 << "0";
+        QTest::newRow("replay 0") << "replay"
+                                  << "0"
+                                  << "Loop"
+                                  << "0";
+        QTest::newRow("replay 1000") << "replay"
+                                     << "1000"
+                                     << "Loop"
+                                     << "1000";
+        QTest::newRow("GIF quality 100") << "gifQuality"
+                                         << "100"
+                                         << "GifQuality"
+                                         << "100";
+        QTest::newRow("size limit 1k") << "sizeLimit"
+                                       << "1k"
+                                       << "MaxSize"
+                                       << "1k";
+        QTest::newRow("size limit 2MB") << "sizeLimit"
+                                        << "2MB"
+                                        << "MaxSize"
+                                        << "2M";
+        QTest::newRow("size limit empty") << "sizeLimit"
+                                          << ""
+                                          << "MaxSize"
+                                          << "None";
     }
 
     void okKeepsValuesAtTheEndsOfTheirRanges()
@@ -813,11 +855,31 @@ private slots:
         QTest::addColumn<QString>("storedWidth");
         QTest::addColumn<QString>("storedHeight");
         QTest::addColumn<QString>("sizeOption"); // in the video tool's line, or empty
-        QTest::newRow("width and auto") << "320" << "auto" << "320" << "auto" << "320xauto";
-        QTest::newRow("auto and height") << "AUTO" << "180" << "auto" << "180" << "autox180";
-        QTest::newRow("both sides") << "320" << "240" << "320" << "240" << "320x240";
-        QTest::newRow("auto twice") << "auto" << "auto" << "Default" << "Default" << "";
-        QTest::newRow("auto and Default") << "auto" << "Default" << "Default" << "Default" << "";
+        QTest::newRow("width and auto") << "320"
+                                        << "auto"
+                                        << "320"
+                                        << "auto"
+                                        << "320xauto";
+        QTest::newRow("auto and height") << "AUTO"
+                                         << "180"
+                                         << "auto"
+                                         << "180"
+                                         << "autox180";
+        QTest::newRow("both sides") << "320"
+                                    << "240"
+                                    << "320"
+                                    << "240"
+                                    << "320x240";
+        QTest::newRow("auto twice") << "auto"
+                                    << "auto"
+                                    << "Default"
+                                    << "Default"
+                                    << "";
+        QTest::newRow("auto and Default") << "auto"
+                                          << "Default"
+                                          << "Default"
+                                          << "Default"
+                                          << "";
     }
 
     void oneSideAndAutoKeepTheProportions()
@@ -967,8 +1029,7 @@ private slots:
         }
         QCOMPARE(order,
             (QStringList { "start", "end", "width", "height", "quality", "interval", "frameRate",
-                "ok", "cancel", "reset", "format", "replay", "gifQuality", "sizeLimit",
-                "fitBy" }));
+                "ok", "cancel", "reset", "format", "replay", "gifQuality", "sizeLimit", "fitBy" }));
         QCOMPARE(QApplication::focusWidget(), Edit(*dialog, "start"));
 
         // Shift+Tab walks the same controls backwards, leaving none out.
