@@ -234,22 +234,18 @@ std::string TakeGifQuality(const std::string& v, ConsoleOptions& o)
 
 std::string TakeMaxSize(const std::string& v, ConsoleOptions& o)
 {
-    // Bytes, or thousands (k) or millions (M) of them; at most 9 digits before the suffix.
-    std::string digits = v;
-    long long unit = 1;
-    if (!digits.empty() && (digits.back() == 'k' || digits.back() == 'K')) {
-        unit = 1000;
-        digits.pop_back();
-    } else if (!digits.empty() && digits.back() == 'M') {
-        unit = 1000 * 1000;
-        digits.pop_back();
-    }
-    if (!IsWholeNumber(digits) || IntegerValue(digits) < 1)
-        return "'" + v + "' is not a size in bytes (at least 1; suffix k = 1000, M = 1000000)";
+    // As the window takes it: bytes, or k / kB (1000) or M / MB (1000000), a point allowed.
+    long long bytes = 0;
+    if (!ParseByteSize(v, &bytes))
+        return "'" + v + "' is not a size in bytes (such as 750k or 2MB; k = 1000, M = 1000000)";
+    // No GIF fits under 1 kB: such a budget is a slip, such as "2 MB" read as 2 bytes
+    // with "MB" taken for a file.
+    if (bytes < 1000)
+        return "'" + v + "' is less than 1 kB, which no GIF fits in (write 2MB, not 2 MB)";
     // The image tool takes at most twelve digits; refused here rather than after the frames.
-    if (IntegerValue(digits) * unit > 999'999'999'999LL)
+    if (bytes > 999'999'999'999LL)
         return "'" + v + "' is too large a size (at most 999999M)";
-    o.MaxSize = FormatInteger(IntegerValue(digits) * unit);
+    o.MaxSize = FormatInteger(bytes);
     return {};
 }
 
@@ -343,8 +339,20 @@ std::string TakeCaptionPlace(const std::string& v, ConsoleOptions& o)
     return {};
 }
 
+// The headings of --help, in its order.
+enum class OptionGroup
+{
+    Output,
+    Timing,
+    Shape,
+    SizeAndQuality,
+    Reporting,
+    Other,
+};
+
 struct OptionRow
 {
+    OptionGroup Group;
     const char* Name;
     const char* Argument; // nullptr for a switch
     const char* Keys; // the settings keys it stands for, or nullptr
@@ -354,75 +362,80 @@ struct OptionRow
 
 // New options go here: the parser and --help both read this table.
 const OptionRow kOptions[] = {
-    { "-o", "FOLDER", nullptr, "write into FOLDER (default: the current folder)", TakeFolder },
-    { "--mkdir", nullptr, nullptr, "make the -o FOLDER (with its parents) when it is missing",
+    { OptionGroup::Output, "-o", "FOLDER", nullptr,
+        "write into FOLDER (default: the current folder)", TakeFolder },
+    { OptionGroup::Output, "--mkdir", nullptr, nullptr,
+        "make the -o FOLDER (with its parents) when it is missing",
         [](const std::string&, ConsoleOptions& o) {
             o.MakeFolder = true;
             return std::string();
         } },
-    { "--start", "SECONDS", "Start", "start of the clip", TakeStart },
-    { "--end", "SECONDS", "End", "end of the clip; default: the end of the video", TakeEnd },
-    { "--size", "WxH", "ResolutionX, ResolutionY",
+    { OptionGroup::Timing, "--start", "SECONDS", "Start", "start of the clip", TakeStart },
+    { OptionGroup::Timing, "--end", "SECONDS", "End",
+        "end of the clip; default: the end of the video", TakeEnd },
+    { OptionGroup::SizeAndQuality, "--size", "WxH", "ResolutionX, ResolutionY",
         "frame size, 1 to 6000 each; a side may be auto (keeps the proportions); "
         "auto: the video's size",
         TakeSize },
-    { "--quality", "Q", "VBRValue", "JPEG quality scale 0.01 to 255 (2 best); default: the tool's",
-        TakeQuality },
-    { "--format", "FORMAT", "FileFormat",
+    { OptionGroup::SizeAndQuality, "--quality", "Q", "VBRValue",
+        "JPEG quality scale 0.01 to 255 (2 best); default: the tool's", TakeQuality },
+    { OptionGroup::Output, "--format", "FORMAT", "FileFormat",
         "gif, gif-frames (one GIF per frame), jpg, png, bmp, tga, pcx", TakeFormat },
-    { "--loop", "N", "Loop", "replays of the GIF, 0 to 1000; 0 or forever: endlessly", TakeLoop },
-    { "--interval", "SECONDS", "ImagesPerSecond",
+    { OptionGroup::Timing, "--loop", "N", "Loop",
+        "replays of the GIF, 0 to 1000; 0 or forever: endlessly", TakeLoop },
+    { OptionGroup::Timing, "--interval", "SECONDS", "ImagesPerSecond",
         "seconds of video between two frames taken, 0.01 to 100", TakeInterval },
-    { "--rate", "FPS", "ImagesPerSecond",
+    { OptionGroup::Timing, "--rate", "FPS", "ImagesPerSecond",
         "frames taken per second of video, 0.01 to 100 (the reciprocal of --interval)", TakeRate },
-    { "--playback-fps", "FPS", "TimeDelay",
+    { OptionGroup::Timing, "--playback-fps", "FPS", "TimeDelay",
         "frame rate the GIF plays at, 0.01 to 100; 0: real time. Without it the GIF plays "
         "in real time when --rate or --interval is given, else at the settings file's rate",
         TakePlaybackRate },
-    { "--trim", "START-END", nullptr,
+    { OptionGroup::Shape, "--trim", "START-END", nullptr,
         "convert only this part of each file, in seconds (12.5) or HH:MM:SS.mmm; either side "
         "may be left out (5- or -12.5). In place of --start and --end",
         TakeTrim },
-    { "--crop", "W:H:X:Y", nullptr,
+    { OptionGroup::Shape, "--crop", "W:H:X:Y", nullptr,
         "keep a W x H rectangle whose top left corner lies at X,Y of the displayed picture "
         "(before --size scales it); a file whose picture it does not fit fails",
         TakeCrop },
-    { "--speed", "S", nullptr,
+    { OptionGroup::Shape, "--speed", "S", nullptr,
         "play S times as fast, 0.25 to 4: frames are taken S times as far apart and the GIF "
         "keeps its frame rate",
         TakeSpeed },
-    { "--reverse", nullptr, nullptr, "play the GIF backwards. GIF formats only",
+    { OptionGroup::Shape, "--reverse", nullptr, nullptr, "play the GIF backwards. GIF formats only",
         [](const std::string&, ConsoleOptions& o) {
             o.Edit.Order = FrameOrder::Reverse;
             return std::string();
         } },
-    { "--bounce", nullptr, nullptr,
+    { OptionGroup::Shape, "--bounce", nullptr, nullptr,
         "play the GIF forwards, then backwards (the turning frames once). GIF formats only",
         [](const std::string&, ConsoleOptions& o) {
             o.Edit.Order = FrameOrder::Bounce;
             return std::string();
         } },
-    { "--caption", "TEXT", nullptr,
+    { OptionGroup::Shape, "--caption", "TEXT", nullptr,
         "draw TEXT on every frame, white with a dark outline; up to 200 characters on one or "
         "two lines (a line break in TEXT starts the second)",
         TakeCaption },
-    { "--caption-at", "PLACE", nullptr, "where the caption goes: top or bottom (default)",
-        TakeCaptionPlace },
-    { "--gif-quality", "Q", "GifQuality",
+    { OptionGroup::Shape, "--caption-at", "PLACE", nullptr,
+        "where the caption goes: top or bottom (default)", TakeCaptionPlace },
+    { OptionGroup::SizeAndQuality, "--gif-quality", "Q", "GifQuality",
         "GIF size against quality, 1 (smallest) to 100 (best); without it the image tool's "
         "balanced default, the same as 90. GIF formats only",
         TakeGifQuality },
-    { "--max-size", "SIZE", "MaxSize",
-        "make each GIF the best that fits in SIZE bytes (suffix k = 1000, M = 1000000), "
+    { OptionGroup::SizeAndQuality, "--max-size", "SIZE", "MaxSize",
+        "make each GIF the best that fits in SIZE bytes (k or kB = 1000, M or MB = 1000000; "
+        "at least 1k), "
         "lowering the quality as needed; a file that cannot fit even at the lowest quality "
         "fails and nothing is written for it (see --fit-by). Format gif only",
         TakeMaxSize },
-    { "--fit-by", "HOW", "FitBy",
+    { OptionGroup::SizeAndQuality, "--fit-by", "HOW", "FitBy",
         "when --max-size cannot be met at the lowest quality: quality (the default) fails "
         "the file; frames lowers the frame rate (not below 5 fps, the GIF keeps its length), "
         "then the frame size (not below 120 pixels), and says what it gave up",
         TakeFitBy },
-    { "--estimate", nullptr, nullptr,
+    { OptionGroup::Other, "--estimate", nullptr, nullptr,
         "make no GIF: print for each FILE about how large its GIF would be (and the range "
         "it lies in), its frames and frame size, and how long converting it would take, "
         "from a few short stretches encoded with the same settings. With --max-size, also "
@@ -431,14 +444,14 @@ const OptionRow kOptions[] = {
             o.Estimate = true;
             return std::string();
         } },
-    { "-n", nullptr, nullptr,
+    { OptionGroup::Output, "-n", nullptr, nullptr,
         "no clobber (also --no-clobber): a file whose output exists already in the folder "
         "fails, and the existing file stays as it is; without it such outputs are replaced",
         [](const std::string&, ConsoleOptions& o) {
             o.NoClobber = true;
             return std::string();
         } },
-    { "--json", nullptr, nullptr,
+    { OptionGroup::Reporting, "--json", nullptr, nullptr,
         "print one JSON object per file and line instead: input, outputs, result (success, "
         "failed, stopped), reason, bytes, frames, seconds, fitted (what --max-size gave up, or "
         "null). A name that is not UTF-8 is an array of its bytes (0 to 255) in place of a "
@@ -447,22 +460,57 @@ const OptionRow kOptions[] = {
             o.Json = true;
             return std::string();
         } },
-    { "-v", nullptr, nullptr, "also print the tools' command lines",
+    { OptionGroup::Reporting, "-v", nullptr, nullptr, "also print the tools' command lines",
         [](const std::string&, ConsoleOptions& o) {
             o.Level = Verbosity::Verbose;
             return std::string();
         } },
-    { "-q", nullptr, nullptr, "print only errors and failed files",
+    { OptionGroup::Reporting, "-q", nullptr, nullptr, "print only errors and failed files",
         [](const std::string&, ConsoleOptions& o) {
             o.Level = Verbosity::Quiet;
             return std::string();
         } },
-    { "-h", nullptr, nullptr, "show this help (also --help)",
+    { OptionGroup::Other, "-h", nullptr, nullptr, "show this help (also --help)",
         [](const std::string&, ConsoleOptions& o) {
             o.Help = true;
             return std::string();
         } },
 };
+
+// An option's lines of --help: its name and argument, then its text wrapped at 79 columns
+// after a 24-column head.
+std::string HelpLines(const OptionRow& row)
+{
+    std::string text;
+    std::string head = std::string("  ") + row.Name;
+    if (row.Argument)
+        head += std::string(" ") + row.Argument;
+    std::string help = row.Help;
+    if (row.Keys)
+        help += std::string(" [") + row.Keys + "]";
+    const std::size_t indent = 24;
+    if (head.size() + 1 > indent) {
+        text += head + "\n";
+        head.clear();
+    }
+    head.resize(indent, ' ');
+    std::string line = head;
+    std::size_t pos = 0;
+    while (pos < help.size()) {
+        std::size_t len = help.size() - pos;
+        if (line.size() + len > 79) {
+            const std::size_t space = help.rfind(' ', pos + 79 - line.size());
+            if (space != std::string::npos && space > pos)
+                len = space - pos;
+        }
+        text += line + help.substr(pos, len) + "\n";
+        pos += len;
+        while (pos < help.size() && help[pos] == ' ')
+            ++pos;
+        line = std::string(indent, ' ');
+    }
+    return text;
+}
 
 const OptionRow* FindOption(const std::string& name)
 {
@@ -575,36 +623,20 @@ std::string ApplyOverrides(const ConsoleOptions& options, ConversionSettings& se
 
 std::string ConsoleOptionsHelp()
 {
+    const std::pair<OptionGroup, const char*> headings[] = {
+        { OptionGroup::Output, "Output" },
+        { OptionGroup::Timing, "Timing" },
+        { OptionGroup::Shape, "Shape of each file" },
+        { OptionGroup::SizeAndQuality, "Size and quality" },
+        { OptionGroup::Reporting, "Reporting" },
+        { OptionGroup::Other, "Other" },
+    };
     std::string text;
-    for (const OptionRow& row : kOptions) {
-        std::string head = std::string("  ") + row.Name;
-        if (row.Argument)
-            head += std::string(" ") + row.Argument;
-        std::string help = row.Help;
-        if (row.Keys)
-            help += std::string(" [") + row.Keys + "]";
-        // The text wraps at 79 columns after a 24-column head.
-        const std::size_t indent = 24;
-        if (head.size() + 1 > indent) {
-            text += head + "\n";
-            head.clear();
-        }
-        head.resize(indent, ' ');
-        std::string line = head;
-        std::size_t pos = 0;
-        while (pos < help.size()) {
-            std::size_t len = help.size() - pos;
-            if (line.size() + len > 79) {
-                const std::size_t space = help.rfind(' ', pos + 79 - line.size());
-                if (space != std::string::npos && space > pos)
-                    len = space - pos;
-            }
-            text += line + help.substr(pos, len) + "\n";
-            pos += len;
-            while (pos < help.size() && help[pos] == ' ')
-                ++pos;
-            line = std::string(indent, ' ');
-        }
+    for (const auto& [group, heading] : headings) {
+        text += std::string(text.empty() ? "" : "\n") + heading + ":\n";
+        for (const OptionRow& row : kOptions)
+            if (row.Group == group)
+                text += HelpLines(row);
     }
     return text;
 }

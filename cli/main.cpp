@@ -76,12 +76,22 @@ void ResetInheritedSignals()
         std::signal(signal, SIG_DFL);
 }
 
-// The window's video types, as the open-file dialog offers them.
+// The window's video types, as the open-file dialog offers them, on lines indented by
+// two blanks and shorter than 80 columns.
 std::string VideoTypeList()
 {
-    std::string list;
-    for (const VideoType& type : VideoTypes())
-        list += (list.empty() ? "" : " ") + std::string(type.Extension);
+    std::string list = "  ";
+    std::size_t lineStart = 0;
+    for (const VideoType& type : VideoTypes()) {
+        const std::string word = type.Extension;
+        if (list.size() - lineStart + 1 + word.size() > 78) {
+            list += "\n  ";
+            lineStart = list.size() - 2;
+        } else if (list.size() - lineStart > 2) {
+            list += " ";
+        }
+        list += word;
+    }
     return list;
 }
 
@@ -89,8 +99,10 @@ void Usage(std::FILE* to)
 {
     std::fprintf(to,
         "Usage: sablewick-cli [OPTION]... FILE...\n"
-        "Converts each video FILE with the settings of %s.\n"
-        "A FILE may be of any type FFmpeg reads, such as %s.\n"
+        "Converts each video FILE with the settings of\n"
+        "  %s\n"
+        "A FILE may be of any type FFmpeg reads, such as\n"
+        "%s.\n"
         "The options below replace the settings key in brackets for this run only;\n"
         "the file itself is not changed.\n"
         "Exit status: 0 all files converted, 1 a file failed, 2 usage error or no\n"
@@ -100,8 +112,13 @@ void Usage(std::FILE* to)
         "-o FOLDER as given; reason is null where there is none; -q hides no line.\n"
         "A name that is not UTF-8 is an array of its bytes as numbers (0 to 255),\n"
         "so every name comes back exactly: in Python, bytes(name) gives them.\n"
-        "Options:\n%s"
-        "  --version             print the version and exit\n",
+        "\n%s"
+        "  --version             print the version and exit\n"
+        "\n"
+        "Examples:\n"
+        "  sablewick-cli --rate 15 --size 480xauto -o out --mkdir clip.mp4\n"
+        "  sablewick-cli --trim 1.5-4 --crop 480:480:80:0 --caption 'Hi' clip.mp4\n"
+        "  sablewick-cli --estimate --max-size 2MB clips/*.mp4\n",
         SettingsReadPath().c_str(), VideoTypeList().c_str(), ConsoleOptionsHelp().c_str());
 }
 

@@ -87,11 +87,18 @@ ConversionSettings NormalisedSettings(const SettingsInput& in)
     const long long end = IntegerValue(in.End);
     s.End = end > start ? FormatInteger(end) : kEndField.SaveFallback;
 
-    // Sizes are stored as typed.
+    // Sizes are stored as typed. "auto" on one side, beside a number on the other, keeps
+    // the picture's proportions; a file without it reads as before.
     const bool widthValid = InRange(kWidthField, IntegerValue(in.ResolutionX));
-    s.ResolutionX = widthValid ? in.ResolutionX : kWidthField.SaveFallback;
     const bool heightValid = InRange(kHeightField, IntegerValue(in.ResolutionY));
-    s.ResolutionY = heightValid && widthValid ? in.ResolutionY : kHeightField.SaveFallback;
+    const bool widthAuto = EqualsIgnoringCase(in.ResolutionX, "auto") && heightValid;
+    const bool heightAuto = EqualsIgnoringCase(in.ResolutionY, "auto") && widthValid;
+    s.ResolutionX = widthValid ? in.ResolutionX
+        : widthAuto            ? std::string("auto")
+                               : std::string(kWidthField.SaveFallback);
+    s.ResolutionY = heightValid && (widthValid || widthAuto) ? in.ResolutionY
+        : heightAuto                                         ? std::string("auto")
+                     : std::string(kHeightField.SaveFallback);
 
     const std::pair<const SettingField*, std::string SettingsInput::*> reals[] = {
         { &kQualityField, &SettingsInput::VBRValue },
@@ -161,9 +168,14 @@ SettingsDisplay DisplayForms(const ConversionSettings& s)
     const long long end = IntegerValue(s.End);
     d.End = IsGiven(s.End) && end > start ? FormatInteger(end) : kEndField.ResetText;
 
-    // A size shows only with its other side; both are shown as stored.
+    // A size shows only with its other side; both are shown as stored. "auto" shows
+    // beside a number.
     auto sizeForm
         = [](const SettingField& field, const std::string& own, const std::string& other) {
+              if (EqualsIgnoringCase(own, "auto"))
+                  return IsGiven(other) && InRange(field, IntegerValue(other))
+                      ? std::string("auto")
+                      : std::string(field.ResetText);
               return IsGiven(own) && other != "Default" && InRange(field, IntegerValue(own))
                   ? own
                   : std::string(field.ResetText);

@@ -38,6 +38,15 @@ const struct
     { "9:16", 9.0 / 16.0 },
 };
 
+// A time as typed: a decimal comma ("5,5"), as many keyboards give it, reads as a point.
+std::optional<double> FieldTime(const QLineEdit* field)
+{
+    QString text = field->text().trimmed();
+    if (!text.contains('.') && text.count(',') == 1)
+        text.replace(',', '.');
+    return ParseClipTime(text.toStdString());
+}
+
 QString TimeFieldText(const std::optional<double>& seconds)
 {
     return seconds ? QString::fromStdString(FormatClipTime(*seconds)) : QString();
@@ -129,16 +138,19 @@ void CEditDialog::BuildControls()
     auto* trimGrid = new QGridLayout(trim);
     m_trimStart = lineEdit("trimStart", tr("Start"), tr("as in Options"));
     m_trimEnd = lineEdit("trimEnd", tr("End"), tr("as in Options"));
-    auto* setStart = new QPushButton(tr("Set &Start"), this);
+    auto* setStart = new QPushButton(tr("Se&t Start"), this);
     setStart->setObjectName("setStart");
     setStart->setAutoDefault(false);
-    auto* setEnd = new QPushButton(tr("Set &End"), this);
+    auto* setEnd = new QPushButton(tr("Set E&nd"), this);
     setEnd->setObjectName("setEnd");
     setEnd->setAutoDefault(false);
-    trimGrid->addWidget(label(tr("Start:"), m_trimStart), 0, 0);
+    setStart->setToolTip(tr("The GIF starts with the frame shown"));
+    setEnd->setToolTip(tr("The GIF ends after the frame shown: the end is the time the next "
+                          "frame starts"));
+    trimGrid->addWidget(label(tr("&Start:"), m_trimStart), 0, 0);
     trimGrid->addWidget(m_trimStart, 0, 1);
     trimGrid->addWidget(setStart, 0, 2);
-    trimGrid->addWidget(label(tr("End:"), m_trimEnd), 1, 0);
+    trimGrid->addWidget(label(tr("&End:"), m_trimEnd), 1, 0);
     trimGrid->addWidget(m_trimEnd, 1, 1);
     trimGrid->addWidget(setEnd, 1, 2);
     // The start takes the current frame; the end takes it too: the GIF ends
@@ -156,7 +168,7 @@ void CEditDialog::BuildControls()
     // Crop, in the frame's pixels.
     auto* crop = new QGroupBox(tr("Crop"), this);
     auto* cropGrid = new QGridLayout(crop);
-    m_crop = new QCheckBox(tr("&Crop to:"), this);
+    m_crop = new QCheckBox(tr("Cro&p to:"), this);
     m_crop->setObjectName("crop");
     m_aspect = new QComboBox(this);
     m_aspect->setObjectName("aspect");
@@ -178,9 +190,9 @@ void CEditDialog::BuildControls()
     cropGrid->addWidget(m_crop, 0, 0, 1, 2);
     cropGrid->addWidget(label(tr("&Aspect:"), m_aspect), 0, 2);
     cropGrid->addWidget(m_aspect, 0, 3);
-    cropGrid->addWidget(label(tr("Width:"), m_cropWidth), 1, 0);
+    cropGrid->addWidget(label(tr("&Width:"), m_cropWidth), 1, 0);
     cropGrid->addWidget(m_cropWidth, 1, 1);
-    cropGrid->addWidget(label(tr("Height:"), m_cropHeight), 1, 2);
+    cropGrid->addWidget(label(tr("&Height:"), m_cropHeight), 1, 2);
     cropGrid->addWidget(m_cropHeight, 1, 3);
     cropGrid->addWidget(label(tr("Left:"), m_cropX), 2, 0);
     cropGrid->addWidget(m_cropX, 2, 1);
@@ -209,9 +221,9 @@ void CEditDialog::BuildControls()
     m_order->setObjectName("order");
     m_order->setAccessibleName(tr("Direction"));
     m_order->addItems({ tr("Forward"), tr("Reverse"), tr("Bounce (forward, then back)") });
-    playGrid->addWidget(label(tr("S&peed:"), m_speed), 0, 0);
+    playGrid->addWidget(label(tr("Spee&d:"), m_speed), 0, 0);
     playGrid->addWidget(m_speed, 0, 1);
-    playGrid->addWidget(label(tr("&Direction:"), m_order), 1, 0);
+    playGrid->addWidget(label(tr("D&irection:"), m_order), 1, 0);
     playGrid->addWidget(m_order, 1, 1);
     playGrid->setColumnStretch(2, 1);
     groups->addWidget(play, 1, 0);
@@ -236,7 +248,7 @@ void CEditDialog::BuildControls()
     m_captionAt->addItems({ tr("Bottom"), tr("Top") });
     m_captionFrom = lineEdit("captionFrom", tr("Caption from"), tr("the start"));
     m_captionTo = lineEdit("captionTo", tr("Caption to"), tr("the end"));
-    captionGrid->addWidget(label(tr("&Text:"), m_caption), 0, 0);
+    captionGrid->addWidget(label(tr("Te&xt:"), m_caption), 0, 0);
     captionGrid->addWidget(m_caption, 0, 1, 1, 5);
     captionGrid->addWidget(label(tr("P&lace:"), m_captionAt), 1, 0);
     captionGrid->addWidget(m_captionAt, 1, 1);
@@ -250,6 +262,8 @@ void CEditDialog::BuildControls()
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName("ok");
+    // Enter presses OK; its letter is the caption's "To".
+    buttons->button(QDialogButtonBox::Ok)->setText(tr("OK"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName("cancel");
     QPushButton* reset = buttons->addButton(tr("&Reset"), QDialogButtonBox::ResetRole);
     reset->setObjectName("reset");
@@ -257,6 +271,13 @@ void CEditDialog::BuildControls()
     connect(buttons, &QDialogButtonBox::accepted, this, &CEditDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CEditDialog::reject);
     connect(reset, &QPushButton::clicked, this, [this] { LoadEdit(FileEdit {}); });
+    // Enter makes a second line in the caption: Ctrl+Enter there is OK.
+    for (const QKeySequence& keys :
+        { QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter) }) {
+        auto* ok = new QShortcut(keys, m_caption);
+        ok->setContext(Qt::WidgetShortcut);
+        connect(ok, &QShortcut::activated, this, &CEditDialog::accept);
+    }
     layout->addWidget(buttons);
 
     connect(m_slider, &QSlider::valueChanged, this, [this] {
@@ -433,8 +454,8 @@ void CEditDialog::UpdateCaptionPreview()
 FileEdit CEditDialog::Edit() const
 {
     FileEdit edit;
-    edit.TrimStart = ParseClipTime(m_trimStart->text().trimmed().toStdString());
-    edit.TrimEnd = ParseClipTime(m_trimEnd->text().trimmed().toStdString());
+    edit.TrimStart = FieldTime(m_trimStart);
+    edit.TrimEnd = FieldTime(m_trimEnd);
     if (m_crop->isChecked()) {
         const QRect r = CropFromFields();
         edit.Crop = CropRect { r.width(), r.height(), r.x(), r.y() };
@@ -443,8 +464,8 @@ FileEdit CEditDialog::Edit() const
     edit.Order = static_cast<FrameOrder>(m_order->currentIndex());
     edit.Caption = m_caption->toPlainText().toStdString();
     edit.CaptionAt = m_captionAt->currentIndex() == 1 ? CaptionPlace::Top : CaptionPlace::Bottom;
-    edit.CaptionFrom = ParseClipTime(m_captionFrom->text().trimmed().toStdString());
-    edit.CaptionTo = ParseClipTime(m_captionTo->text().trimmed().toStdString());
+    edit.CaptionFrom = FieldTime(m_captionFrom);
+    edit.CaptionTo = FieldTime(m_captionTo);
     return edit;
 }
 
@@ -454,7 +475,7 @@ bool CEditDialog::ReadTime(QLineEdit* field, const QString& what, std::optional<
     *value = std::nullopt;
     if (text.isEmpty())
         return true;
-    *value = ParseClipTime(text.toStdString());
+    *value = FieldTime(field);
     if (*value)
         return true;
     RichMessageBox(this,

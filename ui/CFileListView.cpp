@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QUrl>
 #include <algorithm>
 #include <sys/stat.h>
@@ -49,6 +50,21 @@ QIcon MarkedIcon(const QIcon& icon, QSize size)
 // The whole line of the GIF's estimate.
 constexpr int kEstimateRole = Qt::UserRole + 7;
 
+// Paths of one batch share their beginning: cut in the middle, so that the file's own
+// name stays in sight. The cell keeps the whole path for tooltips and screen readers.
+class MiddleElidingDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideMiddle;
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(FileEdit)
@@ -57,6 +73,7 @@ CFileListView::CFileListView(QWidget* parent)
     : QTableWidget(0, 4, parent)
 {
     setObjectName("fileList");
+    setAccessibleName(tr("Video files"));
     setHorizontalHeaderLabels(
         { tr("Video File"), tr("File Size"), tr("Information"), tr("Estimated GIF") });
     for (int column = 0; column < columnCount(); ++column)
@@ -80,6 +97,29 @@ CFileListView::CFileListView(QWidget* parent)
     setDragDropMode(QAbstractItemView::DragOnly);
     setDefaultDropAction(Qt::CopyAction);
     setContextMenuPolicy(Qt::CustomContextMenu);
+    setItemDelegateForColumn(kFileColumn, new MiddleElidingDelegate(this));
+    // An empty list says how to fill it, on the screen and to a screen reader.
+    setAccessibleDescription(EmptyListText());
+    const auto describe
+        = [this] { setAccessibleDescription(rowCount() == 0 ? EmptyListText() : QString()); };
+    connect(model(), &QAbstractItemModel::rowsInserted, this, describe);
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, describe);
+}
+
+QString CFileListView::EmptyListText()
+{
+    return tr("Add videos or drop them here");
+}
+
+void CFileListView::paintEvent(QPaintEvent* event)
+{
+    QTableWidget::paintEvent(event);
+    if (rowCount() > 0)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(viewport()->rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+        EmptyListText());
 }
 
 void CFileListView::SetUpColumns()

@@ -24,6 +24,9 @@ public:
 
     explicit CFileListView(QWidget* parent);
 
+    // What the empty list shows: "Add videos or drop them here".
+    static QString EmptyListText();
+
     // Sets the column widths from the list's outer width.
     void SetUpColumns();
 
@@ -80,6 +83,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     // A drag of converted rows carries their output files (text/uri-list);
     // other rows give nothing to drag.
     QMimeData* mimeData(const QList<QTableWidgetItem*>& items) const override;

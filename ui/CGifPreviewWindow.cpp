@@ -7,8 +7,10 @@
 #include "engine/ToolProcesses.h"
 
 #include <QBuffer>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMovie>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
@@ -43,14 +45,24 @@ CGifPreviewWindow::CGifPreviewWindow(
     m_caption->setObjectName("gifCaption");
     m_caption->setWordWrap(true);
     m_caption->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // A GIF larger than the screen keeps its real size, in a view that scrolls.
+    // A GIF larger than the screen is shown smaller, whole; "Real Size" shows it at its
+    // own size, in a view that scrolls.
     m_view = new QScrollArea(this);
     m_view->setObjectName("gifView");
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setAlignment(Qt::AlignCenter);
     m_view->setWidget(m_picture);
     layout->addWidget(m_view, 0, Qt::AlignCenter);
-    layout->addWidget(m_caption);
+    auto* under = new QHBoxLayout;
+    under->addWidget(m_caption, 1);
+    m_realSize = new QPushButton(tr("&Real Size"), this);
+    m_realSize->setObjectName("gifRealSize");
+    m_realSize->setCheckable(true);
+    m_realSize->setAutoDefault(false);
+    m_realSize->hide(); // only for a GIF that does not fit
+    connect(m_realSize, &QPushButton::toggled, this, &CGifPreviewWindow::ApplyScale);
+    under->addWidget(m_realSize, 0, Qt::AlignTop);
+    layout->addLayout(under);
     FitToScreen();
 
     // The settings as a conversion would read them now, with the file's edit.
@@ -109,7 +121,11 @@ void CGifPreviewWindow::ShowGif(const std::string& gif, const std::string& reaso
     m_picture->setMovie(m_movie);
     m_movie->start();
     // Its real size: the first frame's, as the file says.
-    m_picture->setFixedSize(m_movie->frameRect().size().expandedTo(QSize(1, 1)));
+    m_realPictureSize = m_movie->frameRect().size().expandedTo(QSize(1, 1));
+    const QSize most = MostPictureSize();
+    m_realSize->setVisible(
+        m_realPictureSize.width() > most.width() || m_realPictureSize.height() > most.height());
+    ApplyScale();
     m_sizeLine = tr("This GIF: %1 for %2 s.")
                      .arg(Q(SizeText(static_cast<long long>(gif.size()))))
                      .arg(kSeconds, 0, 'f', 0);
@@ -125,10 +141,46 @@ void CGifPreviewWindow::ShowEstimate(const GifEstimate& estimate, const std::str
     emit EstimateReady();
 }
 
+void CGifPreviewWindow::ApplyScale()
+{
+    if (!m_movie || m_realPictureSize.isEmpty())
+        return;
+    const QSize most = MostPictureSize();
+    const QSize shown = m_realSize->isChecked()
+        ? m_realPictureSize
+        : m_realPictureSize.scaled(most.boundedTo(m_realPictureSize), Qt::KeepAspectRatio)
+              .expandedTo(QSize(1, 1));
+    m_movie->setScaledSize(shown);
+    m_picture->setFixedSize(shown);
+    if (shown == m_realPictureSize)
+        m_scaleLine = !m_realSize->isHidden() ? tr("Shown at its real size.") : QString();
+    else
+        m_scaleLine
+            = tr("Shown at %1% of its real size (%2\u00d7%3).")
+                  .arg(std::max(1L, std::lround(100.0 * shown.width() / m_realPictureSize.width())))
+                  .arg(m_realPictureSize.width())
+                  .arg(m_realPictureSize.height());
+    UpdateCaption();
+}
+
+QString CGifPreviewWindow::ScaleText() const
+{
+    return m_scaleLine;
+}
+
+QSize CGifPreviewWindow::MostPictureSize() const
+{
+    const QScreen* shownOn = screen();
+    const QRect room = shownOn ? shownOn->availableGeometry() : QRect(0, 0, 1024, 768);
+    // Room for the window's frame, its margins and the lines under the picture.
+    return QSize(std::max(room.width() - 80, 240),
+        std::max(room.height() - 120 - 4 * fontMetrics().height(), 120));
+}
+
 void CGifPreviewWindow::UpdateCaption()
 {
     QStringList lines;
-    for (const QString& line : { m_sizeLine, m_estimateLine })
+    for (const QString& line : { m_sizeLine, m_scaleLine, m_estimateLine })
         if (!line.isEmpty())
             lines << line;
     m_caption->setText(lines.join(QLatin1Char('\n')));
@@ -139,9 +191,7 @@ void CGifPreviewWindow::FitToScreen()
 {
     const QScreen* shownOn = screen();
     const QRect room = shownOn ? shownOn->availableGeometry() : QRect(0, 0, 1024, 768);
-    // Room for the window's frame, its margins and the two lines under the picture.
-    const QSize most(std::max(room.width() - 80, 240),
-        std::max(room.height() - 120 - 3 * fontMetrics().height(), 120));
+    const QSize most = MostPictureSize();
     const QSize picture = m_picture->size();
     QSize view = picture.boundedTo(most);
     // A scroll bar takes room of its own from the other side.

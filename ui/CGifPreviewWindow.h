@@ -12,14 +12,15 @@
 class QBuffer;
 class QLabel;
 class QMovie;
+class QPushButton;
 class QScrollArea;
 class ToolProcesses;
 struct GifEstimate;
 
 // A small window that plays the real GIF of a few seconds of one file, made by the tools
-// with the current settings, at its real size and timing, with its size and the estimate
-// for the whole file under it. The work runs on a thread of its own; closing the window
-// ends it and its tools.
+// with the current settings, at its real size and timing (smaller when the screen is), with its
+// size and the estimate for the whole file under it. The work runs on a thread of its own; closing
+// the window ends it and its tools.
 class CGifPreviewWindow : public QDialog
 {
     Q_OBJECT
@@ -34,6 +35,8 @@ public:
 
     // The size text and the estimate line under the picture (for tests).
     QString CaptionText() const;
+    // How the GIF is scaled to fit the screen, or empty at its real size (for tests).
+    QString ScaleText() const;
     // Whether the GIF plays (for tests).
     bool IsPlaying() const;
     // The preview's GIF, once made.
@@ -49,6 +52,9 @@ private:
     void ShowGif(const std::string& gif, const std::string& reason);
     void ShowEstimate(const GifEstimate& estimate, const std::string& reason);
     void UpdateCaption();
+    // Shows the GIF at its real size when asked, or else no larger than the screen allows.
+    void ApplyScale();
+    QSize MostPictureSize() const;
     // Shows the picture whole, or in a view as large as the screen allows, and keeps the
     // window on the screen.
     void FitToScreen();
@@ -56,6 +62,9 @@ private:
     QScrollArea* m_view = nullptr;
     QLabel* m_picture = nullptr;
     QLabel* m_caption = nullptr;
+    QPushButton* m_realSize = nullptr;
+    QSize m_realPictureSize;
+    QString m_scaleLine;
     QByteArray m_gif;
     QBuffer* m_buffer = nullptr;
     QMovie* m_movie = nullptr;

@@ -40,7 +40,8 @@ constexpr std::uint32_t kYesNo = 4;
 constexpr std::uint32_t kSecondButtonDefault = 0x100;
 constexpr int kNo = 7;
 
-const char* const kStop = "Stop";
+// The captions carry their mnemonics (Alt+S, Alt+C).
+const char* const kStop = "&Stop";
 
 // What a conversion made of a file: its output, or the numbered files from 1
 // without gaps (STEM1.EXT, STEM2.EXT, ...) that the tools write for it.
@@ -62,7 +63,7 @@ QStringList ExistingOutputs(const QString& path, bool numbered)
     }
     return files;
 }
-const char* const kConvert = "Convert";
+const char* const kConvert = "&Convert";
 
 QString DefaultFolderChooser(QWidget* owner, const QString& initialFolder)
 {
@@ -115,6 +116,14 @@ CMainDialog::CMainDialog(QWidget* parent)
     auto* edit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
     edit->setContext(Qt::WindowShortcut);
     connect(edit, &QShortcut::activated, this, &CMainDialog::EditSelected);
+    // Ctrl+O adds videos as Insert does; Delete removes the selected rows wherever the
+    // focus is in the window, as it does in the list.
+    auto* add = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    add->setContext(Qt::WindowShortcut);
+    connect(add, &QShortcut::activated, this, &CMainDialog::AddCommand);
+    auto* remove = new QShortcut(QKeySequence(Qt::Key_Delete), this);
+    remove->setContext(Qt::WindowShortcut);
+    connect(remove, &QShortcut::activated, this, &CMainDialog::RemoveSelected);
     auto* previewGif = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
     previewGif->setContext(Qt::WindowShortcut);
     connect(previewGif, &QShortcut::activated, this, [this] { RunContextCommand(7); });
@@ -144,23 +153,36 @@ void CMainDialog::BuildControls()
     m_status->setObjectName("status");
     m_status->setGeometry(du.Map(13, 244, 90, 8));
     m_status->setTextFormat(Qt::PlainText);
+    m_status->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    // The end line's folder: its GIFs shown in the file manager, or the folder opened
+    // when the run made none.
+    connect(m_status, &QLabel::linkActivated, this, [this] {
+        if (!m_endFiles.isEmpty())
+            ShowInFolder(m_endFiles);
+        else if (!m_opener || m_opener(m_endFolder) <= kOpenSucceeded)
+            SayNoFileManager(m_endFolder);
+    });
     m_convert = button(kConvert, 222, 231, "convert");
     m_convert->setDefault(true);
-    m_about = button("About", 336, 231, "about");
+    m_about = button("A&bout", 336, 231, "about");
     m_progress = new QProgressBar(this);
     m_progress->setObjectName("progress");
     m_progress->setGeometry(du.Map(7, 261, 420, 14));
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
-    m_options = button("Options", 7, 182, "options");
-    m_preview = button("Preview Video", 108, 231, "preview");
+    m_options = button("&Options", 7, 182, "options");
+    // Edit... stands beside Preview Video, in the room that button leaves before Convert.
+    m_preview = button("&Preview Video", 104, 231, "preview");
+    m_preview->setGeometry(du.Map(104, 231, 63, 24));
+    m_edit = button("&Edit...", 171, 231, "edit");
+    m_edit->setGeometry(du.Map(171, 231, 47, 24));
     m_list = new CFileListView(this);
     m_list->setGeometry(du.Map(93, 44, 334, 180));
     m_list->SetUpColumns();
-    m_add = button("Add Video File(s)", 8, 55, "add");
-    m_remove = button("Remove", 8, 98, "remove");
-    m_removeAll = button("Remove All", 8, 141, "removeAll");
+    m_add = button("&Add Video File(s)", 8, 55, "add");
+    m_remove = button("&Remove", 8, 98, "remove");
+    m_removeAll = button("Remove A&ll", 8, 141, "removeAll");
 
     connect(m_convert, &QPushButton::clicked, this, &CMainDialog::OnConvertClicked);
     connect(m_about, &QPushButton::clicked, this, [this] {
@@ -175,6 +197,7 @@ void CMainDialog::BuildControls()
         if (m_previewAction)
             m_previewAction();
     });
+    connect(m_edit, &QPushButton::clicked, this, &CMainDialog::EditSelected);
     connect(m_add, &QPushButton::clicked, this, &CMainDialog::AddCommand);
     connect(m_remove, &QPushButton::clicked, this, &CMainDialog::RemoveSelected);
     connect(m_removeAll, &QPushButton::clicked, this, &CMainDialog::RemoveAll);
@@ -242,6 +265,7 @@ void CMainDialog::UpdateControlStates()
     const bool converting = IsConverting();
     m_remove->setEnabled(rows > 0 && selected > 0 && !converting);
     m_preview->setEnabled(rows > 0 && selected > 0);
+    m_edit->setEnabled(EditableRow() >= 0);
     m_removeAll->setEnabled(rows > 0 && !converting);
     m_convert->setEnabled(rows > 0 || converting);
 }
@@ -296,6 +320,24 @@ void CMainDialog::Open(const QString& target)
 {
     if (m_opener)
         m_opener(target); // its callers here ignore a failure, as the shell would
+}
+
+void CMainDialog::ShowInFolder(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    if (m_folderShower && m_folderShower(paths))
+        return;
+    const QString& first = paths.first();
+    SayNoFileManager(first.left(first.lastIndexOf('/') + 1));
+}
+
+void CMainDialog::SayNoFileManager(const QString& folder)
+{
+    // Nothing else would happen: the person at least learns where to look.
+    RichMessageBox(this,
+        tr("No file manager or opener could show the folder. It is:\n%1").arg(folder),
+        QStringLiteral("Sablewick"), MessageBoxStyle::IconInformation);
 }
 
 void CMainDialog::keyPressEvent(QKeyEvent* event)
@@ -359,6 +401,7 @@ void CMainDialog::OnStatusTextMessage(int position, const QString& text)
 {
     if (text.isEmpty())
         return;
+    m_status->setTextFormat(Qt::PlainText); // another program's words, as they are
     m_status->setText(text.left(299));
     m_status->setToolTip(QString());
     SetProgress(position);
@@ -400,9 +443,14 @@ bool CMainDialog::StartMessageService()
 std::string CMainDialog::ChooseOutputFolder()
 {
     const std::string profile = ApplicationProfilePath();
-    const QString remembered
-        = FileNameText(ReadProfileString(profile, "OpenFolder", "Folder", "", 4096));
-    const QString answer = m_folderChooser ? m_folderChooser(this, remembered) : QString();
+    QString initial = FileNameText(ReadProfileString(profile, "OpenFolder", "Folder", "", 4096));
+    // The first time, the first video's folder is the likeliest place for its GIF, and
+    // far nearer than the top of the file system.
+    if (initial.isEmpty() && m_list->rowCount() > 0) {
+        const QString first = m_list->RowPath(0);
+        initial = first.left(first.lastIndexOf('/') + 1);
+    }
+    const QString answer = m_folderChooser ? m_folderChooser(this, initial) : QString();
     if (answer.isEmpty())
         return {};
     const std::string chosen = FileNameBytes(FindFileOnDisk(answer));
@@ -416,6 +464,7 @@ std::string CMainDialog::ChooseOutputFolder()
 void CMainDialog::JobStarted()
 {
     // The label has no background of its own; Qt repaints the picture under it.
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setText(tr("Please wait..."));
     m_status->setToolTip(QString());
     m_failReasons.clear();
@@ -505,6 +554,7 @@ QString CMainDialog::RunSummary() const
 void CMainDialog::JobEnded()
 {
     if (m_run.Rows < 0) {
+        m_status->setTextFormat(Qt::PlainText);
         m_status->setText(tr("Done."));
         m_status->setToolTip(QString());
     } else {
@@ -512,16 +562,25 @@ void CMainDialog::JobEnded()
         // and the tooltip has the whole text.
         const QString summary = RunSummary();
         const QFontMetrics metrics = m_status->fontMetrics();
-        QString shown = summary;
-        // The count stays whole; the folder gives up its middle first.
+        // The count stays whole; the folder gives up its middle first. The folder is a
+        // link that shows the GIFs in the file manager.
         const int folderAt = m_run.Folder.isEmpty() ? -1 : summary.lastIndexOf(m_run.Folder);
-        if (metrics.horizontalAdvance(summary) > m_status->width() && folderAt > 0) {
+        m_endFolder = m_run.Folder;
+        m_endFiles = m_run.Written;
+        if (folderAt > 0) {
             const QString head = summary.left(folderAt);
             const int room = m_status->width() - metrics.horizontalAdvance(head);
-            if (room > metrics.horizontalAdvance(QStringLiteral("/\u2026/")))
-                shown = head + metrics.elidedText(m_run.Folder, Qt::ElideMiddle, room);
+            const QString folder = metrics.horizontalAdvance(summary) <= m_status->width()
+                    || room <= metrics.horizontalAdvance(QStringLiteral("/\u2026/"))
+                ? m_run.Folder
+                : metrics.elidedText(m_run.Folder, Qt::ElideMiddle, room);
+            m_status->setTextFormat(Qt::RichText);
+            m_status->setText(head.toHtmlEscaped() + QStringLiteral("<a href=\"folder\">")
+                + folder.toHtmlEscaped() + QStringLiteral("</a>"));
+        } else {
+            m_status->setTextFormat(Qt::PlainText);
+            m_status->setText(metrics.elidedText(summary, Qt::ElideMiddle, m_status->width()));
         }
-        m_status->setText(metrics.elidedText(shown, Qt::ElideMiddle, m_status->width()));
         m_status->setToolTip(summary);
         // A run that ended on its own while the person was elsewhere is told on the desktop.
         if (m_run.Finished >= m_run.Rows && !isActiveWindow())

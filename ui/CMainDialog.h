@@ -157,6 +157,10 @@ private:
     // The output files of the selected converted rows, in row order.
     QStringList SelectedOutputs() const;
     void Open(const QString& target);
+    // Shows files selected in their folder in the file manager, or says where they are
+    // when no file manager or opener answers.
+    void ShowInFolder(const QStringList& paths);
+    void SayNoFileManager(const QString& folder);
 
     CFileListView* m_list = nullptr;
     QLabel* m_status = nullptr;
@@ -165,6 +169,7 @@ private:
     QProgressBar* m_progress = nullptr;
     QPushButton* m_options = nullptr;
     QPushButton* m_preview = nullptr;
+    QPushButton* m_edit = nullptr;
     QPushButton* m_add = nullptr;
     QPushButton* m_remove = nullptr;
     QPushButton* m_removeAll = nullptr;
@@ -200,6 +205,9 @@ private:
     };
     Run m_run;
     QString m_chosenFolder; // the answer of the last folder question
+    // Where the last run's GIFs went, for the link of the end line.
+    QString m_endFolder;
+    QStringList m_endFiles;
 
     ConversionController m_controller; // last: stopped before the rest goes
 };

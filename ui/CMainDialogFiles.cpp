@@ -240,8 +240,8 @@ void CMainDialog::RunContextCommand(int command)
         EditSelected();
         break;
     case 6:
-        if (const QStringList outputs = SelectedOutputs(); !outputs.isEmpty() && m_folderShower)
-            m_folderShower(outputs);
+        if (const QStringList outputs = SelectedOutputs(); !outputs.isEmpty())
+            ShowInFolder(outputs);
         break;
     case 7:
         if (m_previewGifAction && m_list->rowCount() > 0)
@@ -268,8 +268,7 @@ void CMainDialog::OpenRow(int row)
     // would hand the file back to us and add it once more. Show it in its folder
     // instead.
     if (m_handlerQuery && m_handlerQuery(FileNameBytes(path)) == kOwnDesktopEntry) {
-        if (m_folderShower)
-            m_folderShower({ path });
+        ShowInFolder({ path });
         return;
     }
     Open(path);

@@ -2,8 +2,11 @@
 
 #include "engine/Settings.h"
 #include "engine/SettingsText.h"
+#include "ui/OptionsInputCheck.h"
 #include "widgets/DialogUnits.h"
+#include "widgets/RichMessageBox.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -12,6 +15,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QValidator>
 #include <algorithm>
@@ -122,6 +130,16 @@ const char* const kReplayCounts[] = {
     "200",
 };
 
+// A label's text as a screen reader says it: no mnemonic mark, no colon.
+QString AccessibleNameOf(const QLabel* label)
+{
+    QString text = label->text();
+    text.remove(QRegularExpression(QStringLiteral("&(?=.)")));
+    while (text.endsWith(':'))
+        text.chop(1);
+    return text.trimmed();
+}
+
 QLabel* AddLabel(QWidget* parent, const DialogUnits& du, const char* text, int x, int row, int w,
     Qt::Alignment align = Qt::AlignLeft)
 {
@@ -131,12 +149,14 @@ QLabel* AddLabel(QWidget* parent, const DialogUnits& du, const char* text, int x
     return label;
 }
 
-QLineEdit* AddEdit(
-    QWidget* parent, const DialogUnits& du, const char* name, int x, int row, int w,
-    const SettingField& field)
+// A field with its label as its name, for screen readers and the label's mnemonic.
+QLineEdit* AddEdit(QWidget* parent, const DialogUnits& du, const char* name, QLabel* label, int x,
+    int row, int w, const SettingField& field)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
+    label->setBuddy(edit);
+    edit->setAccessibleName(AccessibleNameOf(label));
     edit->setGeometry(du.Map(x, RowY(row), w, kEditHeight));
     edit->setValidator(new TypingLimit(field.TypingLimit, edit));
     return edit;
@@ -163,6 +183,10 @@ void AddArrows(QWidget* parent, const DialogUnits& du, const QLineEdit* edit, in
     for (const auto& a : arrows) {
         auto* button = new QToolButton(parent);
         button->setObjectName(edit->objectName() + QString::fromLatin1(a.suffix));
+        // Named after their field, which a screen reader has just said.
+        button->setAccessibleName(
+            (a.step > 0 ? QStringLiteral("Step up ") : QStringLiteral("Step down "))
+            + edit->accessibleName());
         button->setArrowType(a.arrow);
         button->setAutoRepeat(true);
         button->setFocusPolicy(Qt::NoFocus);
@@ -198,73 +222,101 @@ void COptionsDialog::BuildControls()
 {
     const DialogUnits du = DialogUnits::FromFont(font());
     // Taller than the template by the "GIF" group; the buttons stay at the bottom.
-    setFixedSize(du.X(kDialogWidth), du.Y(kGrownDialogHeight));
+    // The fields stand in a scroll area, the buttons below it: on a small screen (a
+    // laptop at scale 2) the fields scroll and OK stays in sight.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("fieldsArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes from field to field
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* fields = new QWidget;
+    fields->setObjectName(QStringLiteral("fields"));
+    fields->setFixedSize(du.X(kDialogWidth), du.Y(kButtonY - 4));
+    scroll->setWidget(fields);
 
-    auto* group = new QGroupBox(QStringLiteral("Output Setting"), this);
+    auto* group = new QGroupBox(QStringLiteral("Output Setting"), fields);
     group->setGeometry(du.Map(7, 7, kGroupWidth, RowY(6) + kEditHeight + 14 - 7));
 
-    const auto arrows = [this, &du](QLineEdit* edit, StepField field, int x, int row) {
-        AddArrows(this, du, edit, x, row, [this, field](int step) { Step(field, step); });
+    const auto arrows = [this, fields, &du](QLineEdit* edit, StepField field, int x, int row) {
+        AddArrows(fields, du, edit, x, row, [this, field](int step) { Step(field, step); });
     };
 
-    AddLabel(this, du, "Start(Sec):", kLabelX, 0, kLabelWidth);
-    m_start = AddEdit(this, du, "start", kFieldX, 0, kFieldWidth, kStartField);
+    QLabel* label = AddLabel(fields, du, "&Start(Sec):", kLabelX, 0, kLabelWidth);
+    m_start = AddEdit(fields, du, "start", label, kFieldX, 0, kFieldWidth, kStartField);
     arrows(m_start, StepField::Start, kFieldX + kFieldWidth, 0);
-    AddLabel(this, du, "End(Sec):", 176, 0, 40);
-    m_end = AddEdit(this, du, "end", kRightFieldX, 0, kRightFieldWidth, kEndField);
+    label = AddLabel(fields, du, "&End(Sec):", 176, 0, 40);
+    m_end = AddEdit(fields, du, "end", label, kRightFieldX, 0, kRightFieldWidth, kEndField);
     arrows(m_end, StepField::End, kRightFieldX + kRightFieldWidth, 0);
 
-    AddLabel(this, du, "Size(1 to 6000):", kLabelX, 1, kLabelWidth);
-    m_width = AddEdit(this, du, "width", kFieldX, 1, kFieldWidth, kWidthField);
+    label = AddLabel(fields, du, "Si&ze(1 to 6000):", kLabelX, 1, kLabelWidth);
+    m_width = AddEdit(fields, du, "width", label, kFieldX, 1, kFieldWidth, kWidthField);
+    // The two sides share the row's label: each is named for its side.
+    m_width->setAccessibleName(QStringLiteral("Width"));
     arrows(m_width, StepField::Width, kFieldX + kFieldWidth, 1);
-    AddLabel(this, du, "x", kFieldX + kFieldWidth + kArrowWidth, 1,
+    label = AddLabel(fields, du, "x", kFieldX + kFieldWidth + kArrowWidth, 1,
         kRightFieldX - (kFieldX + kFieldWidth + kArrowWidth), Qt::AlignHCenter);
-    m_height = AddEdit(this, du, "height", kRightFieldX, 1, kRightFieldWidth, kHeightField);
+    m_height = AddEdit(fields, du, "height", label, kRightFieldX, 1, kRightFieldWidth, kHeightField);
+    m_height->setAccessibleName(QStringLiteral("Height"));
     arrows(m_height, StepField::Height, kRightFieldX + kRightFieldWidth, 1);
+    for (QLineEdit* side : { m_width, m_height })
+        side->setToolTip(QStringLiteral("1 to 6000 pixels; auto on one side keeps the "
+                                        "picture's proportions, Default on both keeps its size"));
 
-    AddLabel(this, du, "Quality:(0.01 to 255):", kLabelX, 2, kLabelWidth);
-    m_quality = AddEdit(this, du, "quality", kFieldX, 2, kFieldWidth, kQualityField);
+    label = AddLabel(fields, du, "&Quality:(0.01 to 255):", kLabelX, 2, kLabelWidth);
+    m_quality = AddEdit(fields, du, "quality", label, kFieldX, 2, kFieldWidth, kQualityField);
     arrows(m_quality, StepField::Quality, kFieldX + kFieldWidth, 2);
 
-    AddLabel(this, du, "File Format:", kLabelX, 3, kLabelWidth);
-    m_format = new QComboBox(this);
+    label = AddLabel(fields, du, "File &Format:", kLabelX, 3, kLabelWidth);
+    m_format = new QComboBox(fields);
     m_format->setObjectName(QStringLiteral("format"));
+    label->setBuddy(m_format);
+    m_format->setAccessibleName(AccessibleNameOf(label));
     m_format->setGeometry(
         du.Map(kFieldX, RowY(3), kRightFieldX + kRightFieldWidth - kFieldX, kEditHeight));
 
-    AddLabel(this, du, "GIF Replay Times:", kLabelX, 4, kLabelWidth);
-    m_replay = new QComboBox(this);
+    label = AddLabel(fields, du, "GIF &Replay Times:", kLabelX, 4, kLabelWidth);
+    m_replay = new QComboBox(fields);
     m_replay->setObjectName(QStringLiteral("replay"));
     m_replay->setEditable(true);
+    label->setBuddy(m_replay);
+    m_replay->setAccessibleName(AccessibleNameOf(label));
     // Typed counts are taken as typed: no completion from the list, and
     // nothing added to it on Enter, which presses OK instead.
+    m_replay->lineEdit()->setAccessibleName(AccessibleNameOf(label)); // its text part
     m_replay->setCompleter(nullptr);
     m_replay->setInsertPolicy(QComboBox::NoInsert);
     m_replay->setGeometry(du.Map(kFieldX, RowY(4), 72, kEditHeight));
 
-    AddLabel(this, du, "Interval (Sec):", kLabelX, 5, kLabelWidth);
-    m_interval = AddEdit(this, du, "interval", kFieldX, 5, kFieldWidth, kIntervalField);
+    label = AddLabel(fields, du, "&Interval (Sec):", kLabelX, 5, kLabelWidth);
+    m_interval = AddEdit(fields, du, "interval", label, kFieldX, 5, kFieldWidth, kIntervalField);
     arrows(m_interval, StepField::Interval, kFieldX + kFieldWidth, 5);
-    AddLabel(this, du, "(0.01 to 100)", kFieldX + kFieldWidth + kArrowWidth + 6, 5, 60);
+    AddLabel(fields, du, "(0.01 to 100)", kFieldX + kFieldWidth + kArrowWidth + 6, 5, 60);
+    m_interval->setAccessibleDescription(QStringLiteral("0.01 to 100"));
 
-    AddLabel(this, du, "GIF Frame Rate:", kLabelX, 6, kLabelWidth);
-    m_frameRate = AddEdit(this, du, "frameRate", kFieldX, 6, kFieldWidth, kFrameRateField);
+    label = AddLabel(fields, du, "GIF Frame Ra&te:", kLabelX, 6, kLabelWidth);
+    m_frameRate = AddEdit(fields, du, "frameRate", label, kFieldX, 6, kFieldWidth, kFrameRateField);
     arrows(m_frameRate, StepField::FrameRate, kFieldX + kFieldWidth, 6);
-    AddLabel(this, du, "(0.01 to 100)", kFieldX + kFieldWidth + kArrowWidth + 6, 6, 60);
+    AddLabel(fields, du, "(0.01 to 100)", kFieldX + kFieldWidth + kArrowWidth + 6, 6, 60);
+    m_frameRate->setAccessibleDescription(QStringLiteral("0.01 to 100"));
 
-    auto* gif = new QGroupBox(QStringLiteral("GIF"), this);
+    auto* gif = new QGroupBox(QStringLiteral("GIF"), fields);
     gif->setObjectName(QStringLiteral("gifGroup"));
     gif->setGeometry(du.Map(7, kGifGroupTop, kGroupWidth, kGifGroupBottom - kGifGroupTop));
     constexpr int gifRow = kGifFirstRow;
-    AddLabel(this, du, "GIF quality:", kLabelX, gifRow, kLabelWidth);
-    m_gifQuality = AddEdit(this, du, "gifQuality", kFieldX, gifRow, kFieldWidth, kGifQualityField);
+    label = AddLabel(fields, du, "GIF q&uality:", kLabelX, gifRow, kLabelWidth);
+    m_gifQuality
+        = AddEdit(fields, du, "gifQuality", label, kFieldX, gifRow, kFieldWidth, kGifQualityField);
     arrows(m_gifQuality, StepField::GifQuality, kFieldX + kFieldWidth, gifRow);
-    AddLabel(this, du, "(1 to 100)", kFieldX + kFieldWidth + kArrowWidth + 6, gifRow, 60);
+    AddLabel(fields, du, "(1 to 100)", kFieldX + kFieldWidth + kArrowWidth + 6, gifRow, 60);
+    m_gifQuality->setAccessibleDescription(QStringLiteral("1 to 100"));
 
-    AddLabel(this, du, "Size limit:", kLabelX, gifRow + 1, kLabelWidth);
-    m_sizeLimit = new QComboBox(this);
+    label = AddLabel(fields, du, "Size &limit:", kLabelX, gifRow + 1, kLabelWidth);
+    m_sizeLimit = new QComboBox(fields);
     m_sizeLimit->setObjectName(QStringLiteral("sizeLimit"));
     m_sizeLimit->setEditable(true);
+    label->setBuddy(m_sizeLimit);
+    m_sizeLimit->setAccessibleName(AccessibleNameOf(label));
+    m_sizeLimit->lineEdit()->setAccessibleName(AccessibleNameOf(label));
     m_sizeLimit->setCompleter(nullptr);
     m_sizeLimit->setInsertPolicy(QComboBox::NoInsert);
     m_sizeLimit->lineEdit()->setPlaceholderText(QStringLiteral("e.g. 750k or 8 MB"));
@@ -274,9 +326,11 @@ void COptionsDialog::BuildControls()
     m_sizeLimit->setGeometry(
         du.Map(kFieldX, RowY(gifRow + 1), kRightFieldX + kRightFieldWidth - kFieldX, kEditHeight));
 
-    AddLabel(this, du, "When it cannot fit:", kLabelX, gifRow + 2, kLabelWidth);
-    m_fitBy = new QComboBox(this);
+    label = AddLabel(fields, du, "&When it cannot fit:", kLabelX, gifRow + 2, kLabelWidth);
+    m_fitBy = new QComboBox(fields);
     m_fitBy->setObjectName(QStringLiteral("fitBy"));
+    label->setBuddy(m_fitBy);
+    m_fitBy->setAccessibleName(AccessibleNameOf(label));
     m_fitBy->setToolTip(QStringLiteral("When even the lowest GIF quality is over the size limit"));
     m_fitBy->setGeometry(
         du.Map(kFieldX, RowY(gifRow + 2), kRightFieldX + kRightFieldWidth - kFieldX, kEditHeight));
@@ -285,6 +339,7 @@ void COptionsDialog::BuildControls()
     m_reset = AddButton(this, du, "reset", "Reset", 166);
     m_ok = AddButton(this, du, "ok", "OK", 227);
     m_ok->setDefault(true);
+    FitToScreen(scroll, fields, du);
     connect(m_ok, &QPushButton::clicked, this, &COptionsDialog::StoreAndClose);
     connect(m_cancel, &QPushButton::clicked, this, &COptionsDialog::reject);
     connect(m_reset, &QPushButton::clicked, this, &COptionsDialog::ResetFields);
@@ -312,6 +367,37 @@ void COptionsDialog::BuildControls()
     for (QLineEdit* edit :
         { m_start, m_end, m_width, m_height, m_quality, m_interval, m_frameRate, m_gifQuality })
         edit->installEventFilter(this);
+}
+
+void COptionsDialog::FitToScreen(QScrollArea* scroll, QWidget* fields, const DialogUnits& du)
+{
+    const int fieldsHeight = fields->height();
+    const int buttonsHeight = du.Y(kGrownDialogHeight) - fieldsHeight;
+    // Room for the window manager's title bar and frame, which are not ours to measure
+    // before the window is shown.
+    const int frame = 2 * style()->pixelMetric(QStyle::PM_TitleBarHeight)
+        + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const QScreen* screen = this->screen();
+    const int room = screen ? screen->availableGeometry().height() - frame : fieldsHeight;
+    int shownHeight = fieldsHeight;
+    int width = fields->width();
+    if (fieldsHeight + buttonsHeight > room) {
+        shownHeight = std::max(du.Y(3 * kRowPitch), room - buttonsHeight);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        width += scroll->verticalScrollBar()->sizeHint().width();
+    } else {
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    scroll->setGeometry(0, 0, width, shownHeight);
+    setFixedSize(width, shownHeight + buttonsHeight);
+    for (QPushButton* button : { m_cancel, m_reset, m_ok })
+        button->move(button->x() + (width - fields->width()) / 2,
+            button->y() - (fieldsHeight - shownHeight));
+    // A field reached by Tab or its mnemonic scrolls into sight.
+    connect(qApp, &QApplication::focusChanged, this, [scroll, fields](QWidget*, QWidget* now) {
+        if (now && fields->isAncestorOf(now))
+            scroll->ensureWidgetVisible(now);
+    });
 }
 
 void COptionsDialog::ResetFields()
@@ -410,6 +496,33 @@ void COptionsDialog::SetFieldText(QLineEdit* edit, const QString& text)
     edit->setText(text);
 }
 
+QWidget* COptionsDialog::FieldWidget(OptionsField field) const
+{
+    switch (field) {
+    case OptionsField::Start:
+        return m_start;
+    case OptionsField::End:
+        return m_end;
+    case OptionsField::Width:
+        return m_width;
+    case OptionsField::Height:
+        return m_height;
+    case OptionsField::Quality:
+        return m_quality;
+    case OptionsField::Interval:
+        return m_interval;
+    case OptionsField::FrameRate:
+        return m_frameRate;
+    case OptionsField::Replay:
+        return m_replay;
+    case OptionsField::GifQuality:
+        return m_gifQuality;
+    case OptionsField::SizeLimit:
+        return m_sizeLimit;
+    }
+    return m_start;
+}
+
 QLineEdit* COptionsDialog::EditOf(StepField field) const
 {
     switch (field) {
@@ -462,19 +575,34 @@ bool COptionsDialog::eventFilter(QObject* watched, QEvent* event)
 
 void COptionsDialog::StoreAndClose()
 {
+    // Blanks around a value are a slip, not part of it.
+    const auto text = [](const QLineEdit* edit) { return edit->text().trimmed().toStdString(); };
     SettingsInput input;
-    input.Start = m_start->text().toStdString();
-    input.End = m_end->text().toStdString();
-    input.ResolutionX = m_width->text().toStdString();
-    input.ResolutionY = m_height->text().toStdString();
-    input.VBRValue = m_quality->text().toStdString();
-    input.ImagesPerSecond = m_interval->text().toStdString();
-    input.TimeDelay = m_frameRate->text().toStdString();
+    input.Start = text(m_start);
+    input.End = text(m_end);
+    input.ResolutionX = text(m_width);
+    input.ResolutionY = text(m_height);
+    input.VBRValue = text(m_quality);
+    input.ImagesPerSecond = text(m_interval);
+    input.TimeDelay = text(m_frameRate);
     input.FileFormatIndex = m_format->currentIndex();
-    input.Loop = m_replay->currentText().toStdString();
-    input.GifQuality = m_gifQuality->text().toStdString();
+    input.Loop = m_replay->currentText().trimmed().toStdString();
+    input.GifQuality = text(m_gifQuality);
     input.MaxSize = SizeLimitText();
     input.FitByFrames = m_fitBy->currentIndex() == 1;
+    // A value the saving rules would replace is refused, so that nothing changes unseen;
+    // the person mends it and presses OK again.
+    if (const std::optional<OptionsProblem> problem = CheckOptionsInput(input)) {
+        RichMessageBox(this, QString::fromStdString(problem->Message), QStringLiteral("Sablewick"),
+            MessageBoxStyle::IconExclamation);
+        QWidget* field = FieldWidget(problem->Field);
+        field->setFocus(Qt::OtherFocusReason);
+        if (auto* edit = qobject_cast<QLineEdit*>(field))
+            edit->selectAll();
+        else if (auto* list = qobject_cast<QComboBox*>(field); list && list->lineEdit())
+            list->lineEdit()->selectAll();
+        return;
+    }
     if (!SaveSettings(input)) {
         // Closing would lose what the user typed: say where it failed and stay open.
         const std::string path = SettingsFilePath();

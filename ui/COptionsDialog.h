@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/OptionsInputCheck.h"
 #include "ui/OptionsStepRules.h"
 
 #include <QDialog>
@@ -9,6 +10,8 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
+struct DialogUnits;
 
 // The modal window in which the output settings are edited. It shows the
 // stored settings when it is created, stores the fields on OK and nothing
@@ -28,9 +31,12 @@ protected:
 
 private:
     void BuildControls();
+    // Sizes the dialog to its screen: fields that do not fit scroll above the buttons.
+    void FitToScreen(QScrollArea* scroll, QWidget* fields, const DialogUnits& du);
     void ShowStoredSettings();
     void SetFieldText(QLineEdit* edit, const QString& text);
     QLineEdit* EditOf(StepField field) const;
+    QWidget* FieldWidget(OptionsField field) const;
     void Step(StepField field, int step);
     void StoreAndClose();
     // The size limit list: "None", then the settings file's presets by name and size.

@@ -49,12 +49,15 @@ void DoneNotification::Notify(
     QStringList actions;
     if (!written.isEmpty())
         actions << kDefaultAction << tr("Show Folder") << kShowAction << tr("Show Folder");
+    // The installed menu entry and icon are named by the program's id: the desktop finds
+    // its icon and name through them.
+    const QString id = QStringLiteral("net.tellurvane.Sablewick");
     QVariantMap hints;
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("sablewick"));
+    hints.insert(QStringLiteral("desktop-entry"), id);
     QDBusMessage call
         = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    call << QStringLiteral("Sablewick") << uint(0) << QStringLiteral("sablewick")
-         << Summary(converted, gifs) << body << actions << hints << int(-1);
+    call << QStringLiteral("Sablewick") << uint(0) << id << Summary(converted, gifs) << body
+         << actions << hints << int(-1);
     // Never waits: the answer, if one comes, says which id the action will carry.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,

@@ -123,6 +123,9 @@ void CFolderPicker::ApplyOptions()
 {
     m_promptLabel->setText(m_prompt);
     m_promptLabel->setVisible(!m_prompt.isEmpty());
+    // The prompt says what the tree is for: it is the tree's name for screen readers.
+    m_promptLabel->setBuddy(m_tree);
+    m_tree->setAccessibleName(m_prompt.isEmpty() ? tr("Folders") : m_prompt);
     m_statusLabel->setVisible((m_flags & kStatusText) != 0);
     m_editCaption->setVisible((m_flags & kEditBox) != 0);
     m_edit->setVisible((m_flags & kEditBox) != 0);

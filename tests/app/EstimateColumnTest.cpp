@@ -13,6 +13,8 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
 #include <filesystem>
@@ -110,6 +112,13 @@ private slots:
                                      ->toolTip()
                                      .contains("30 frames of 48\u00d732"),
             60000);
+        // One side and auto: the tooltip tells the size the file gets, in its proportions.
+        std::ofstream(f.Folder("bin").toStdString() + "/TellurvaneInfo.ini")
+            << "[TellurvaneInfo]\nStart=0\nEnd=Default\nResolutionX=auto\nResolutionY=16\n"
+               "VBRValue=Default\nImagesPerSecond=0.10\nTimeDelay=0.00\nFileFormat=0\nLoop=0\n";
+        column->Refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            list->item(0, CFileListView::kFileColumn)->toolTip().contains("of 24\u00d716"), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(column->Idle(), 10000);
         QCOMPARE(FilesInTempFolder(), 0);
     }
@@ -185,6 +194,55 @@ private slots:
         QTRY_VERIFY(alive.isNull());
         QVERIFY(MainDialogFixture::ProcessesRunningFrom(bin).isEmpty());
         QCOMPARE(FilesInTempFolder(), 0);
+    }
+
+    // A 4K GIF is shown whole, smaller, with its scale said; Real Size shows it 1:1 in a
+    // view that scrolls, and back.
+    void largeGifPreviewFitsTheScreen()
+    {
+        MainDialogFixture f;
+        const QString bin = f.Folder("bin");
+        QVERIFY(QDir().mkpath(bin));
+        SetProgramFolderForTesting(bin.toStdString());
+        std::ofstream(bin.toStdString() + "/TellurvaneInfo.ini") << kSettings;
+        const QString big = f.Folder("big.gif");
+        const QString make = "ffmpeg -nostdin -loglevel error -y -f lavfi -i "
+                             "color=c=teal:s=3840x2160:d=0.2:r=10 '"
+            + big + "'";
+        QCOMPARE(std::system(make.toLocal8Bit().constData()), 0);
+        // The image tool's stand-in hands over the 4K GIF as its output (its last argument).
+        test_files::WriteScript(bin.toStdString() + "/video.dll", "exit 0\n");
+        test_files::WriteScript(bin.toStdString() + "/imgconv.dll",
+            "for a; do :; done; cp '" + big.toStdString() + "' \"$a\"\n");
+        auto* window
+            = new CGifPreviewWindow(f.dialog.get(), f.MakeFile("a.mp4").toStdString(), "a.mp4");
+        QPointer<CGifPreviewWindow> alive(window);
+        QSignalSpy ready(window, &CGifPreviewWindow::PreviewReady);
+        window->show();
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 60000);
+        QCOMPARE(ready.first().first().toBool(), true);
+        const QRect room = window->screen()->availableGeometry();
+        auto* picture = window->findChild<QLabel*>("gifPicture");
+        auto* realSize = window->findChild<QPushButton*>("gifRealSize");
+        QVERIFY(picture && realSize);
+        QVERIFY(!realSize->isHidden());
+        QVERIFY2(picture->width() < room.width() && picture->height() < room.height(),
+            qPrintable(QString("%1x%2").arg(picture->width()).arg(picture->height())));
+        // The proportions stay: 16:9 within a pixel.
+        QVERIFY(std::abs(picture->width() * 9 - picture->height() * 16) <= 16);
+        QVERIFY2(window->ScaleText().contains("% of its real size (3840\u00d72160)"),
+            qPrintable(window->ScaleText()));
+        QVERIFY(window->CaptionText().contains(window->ScaleText()));
+        QTRY_VERIFY(window->frameGeometry().height() <= room.height());
+
+        realSize->click();
+        QCOMPARE(picture->size(), QSize(3840, 2160));
+        QCOMPARE(window->ScaleText(), QString("Shown at its real size."));
+        QVERIFY(window->findChild<QWidget*>("gifView")->width() < room.width());
+        realSize->click();
+        QVERIFY(picture->width() < room.width());
+        window->close();
+        QTRY_VERIFY(alive.isNull());
     }
 
     void closingThePreviewEndsItsTools()

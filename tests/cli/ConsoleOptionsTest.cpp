@@ -3,7 +3,9 @@
 #include "engine/ToolCommandLines.h"
 
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -183,11 +185,13 @@ TEST(ConsoleOptions, BadValuesAreRefusedNamingTheOption)
         {"--gif-quality", "--gif-quality"},
         {"--max-size 0", "--max-size"},
         {"--max-size 0k", "--max-size"},
-        {"--max-size 2MB", "--max-size"},
-        {"--max-size 1.5M", "--max-size"},
+        // "2 MB" as two words: a budget of 2 bytes and a file named MB.
+        {"--max-size 2 MB", "--max-size"},
+        {"--max-size 999", "--max-size"},
+        {"--max-size 0.9k", "--max-size"},
+        {"--max-size 2GB", "--max-size"},
         {"--max-size -1", "--max-size"},
         {"--max-size M", "--max-size"},
-        {"--max-size 9999999999", "--max-size"},
         {"--max-size 1000000M", "--max-size"},
         {"--max-size 1000000000k", "--max-size"},
     };
@@ -214,6 +218,11 @@ TEST(ConsoleOptions, GifQualityAndMaxSizeReachTheImageToolForGifOnly)
         {"--max-size 2M", "\"-loop\" \"0\" \"-max-size\" \"2000000\"", ""},
         {"--max-size 750k --gif-quality 100", "\"-quality\" \"100\" \"-max-size\" \"750000\"", ""},
         {"--max-size 4096", "\"-max-size\" \"4096\"", ""},
+        // As the window takes a size.
+        {"--max-size 2MB", "\"-max-size\" \"2000000\"", ""},
+        {"--max-size 1.5M", "\"-max-size\" \"1500000\"", ""},
+        {"--max-size=750kB", "\"-max-size\" \"750000\"", ""},
+        {"--max-size 1k", "\"-max-size\" \"1000\"", ""},
         {"--max-size 999999M", "\"-max-size\" \"999999000000\"", ""},
         {"--format gif-frames --gif-quality 30", "\"-quality\" \"30\"", ""},
         {"--format gif-frames --max-size 1M", nullptr, "--max-size"},
@@ -360,6 +369,39 @@ TEST(ConsoleOptions, HelpNamesEveryOptionWithItsSettingsKey)
     std::istringstream lines(help);
     for (std::string line; std::getline(lines, line);)
         EXPECT_LE(line.size(), 79u) << line;
+}
+
+// The options stand under headings, in this order, each under its own.
+TEST(ConsoleOptions, HelpGroupsTheOptions)
+{
+    const std::string help = ConsoleOptionsHelp();
+    const struct
+    {
+        const char* heading;
+        std::vector<const char*> options;
+    } groups[] = {
+        {"Output:", {"  -o FOLDER", "  --mkdir", "  --format FORMAT", "  -n "}},
+        {"Timing:", {"  --start SECONDS", "  --end SECONDS", "  --rate FPS", "  --loop N"}},
+        {"Shape of each file:", {"  --trim START-END", "  --crop W:H:X:Y", "  --caption TEXT"}},
+        {"Size and quality:", {"  --size WxH", "  --gif-quality Q", "  --max-size SIZE"}},
+        {"Reporting:", {"  --json", "  -v ", "  -q "}},
+        {"Other:", {"  --estimate", "  -h "}},
+    };
+    std::size_t previous = 0;
+    for (std::size_t g = 0; g < std::size(groups); ++g) {
+        SCOPED_TRACE(groups[g].heading);
+        const std::size_t at = help.find(std::string(groups[g].heading) + "\n");
+        ASSERT_NE(at, std::string::npos) << help;
+        EXPECT_GE(at, previous);
+        previous = at;
+        const std::size_t next = g + 1 < std::size(groups)
+            ? help.find(std::string(groups[g + 1].heading) + "\n")
+            : help.size();
+        for (const char* option : groups[g].options) {
+            const std::size_t where = help.find(option, at);
+            EXPECT_TRUE(where != std::string::npos && where < next) << option;
+        }
+    }
 }
 
 } // namespace

@@ -201,9 +201,11 @@ TEST_F(ConsoleProgram, TheOutputFolderIsMadeOnlyWithMkdir)
 // the other files go on.
 TEST_F(ConsoleProgram, AnImpossibleSizeBudgetFailsTheFileWithTheReason)
 {
-    const ProgramRun r = Piped({"--max-size", "100", "--mkdir", "-o", "budget", Clip()});
+    // The smallest budget taken, 1 kB, for frames far larger than the clip's.
+    const ProgramRun r = Piped(
+        {"--max-size", "1k", "--size", "640x480", "--mkdir", "-o", "budget", Clip()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find(Clip() + ": Failed (cannot fit in 100 bytes"), std::string::npos)
+    EXPECT_NE(r.out.find(Clip() + ": Failed (cannot fit in 1000 bytes"), std::string::npos)
         << r.out;
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(fs::is_empty(s_dir / "budget"));
@@ -211,6 +213,41 @@ TEST_F(ConsoleProgram, AnImpossibleSizeBudgetFailsTheFileWithTheReason)
     const ProgramRun roomy = Piped({"-q", "--max-size", "10M", "-o", "budget", Clip()});
     EXPECT_EQ(roomy.status, 0) << roomy.out << roomy.err;
     EXPECT_TRUE(fs::exists(s_dir / "budget" / "clip.gif"));
+}
+
+// A budget under 1 kB is a slip: "--max-size 2 MB" would be 2 bytes and a file named MB.
+// Refused with status 2 before anything runs; "2MB", as the window takes it, is a budget.
+TEST_F(ConsoleProgram, ABudgetUnderOneKilobyteIsRefused)
+{
+    const ProgramRun r = Piped({"--max-size", "2", "MB", "--mkdir", "-o", "slip", Clip()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--max-size"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("1 kB"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(s_dir / "slip"));
+
+    const ProgramRun ok = Piped({"-q", "--max-size", "2MB", "--mkdir", "-o", "slip", Clip()});
+    EXPECT_EQ(ok.status, 0) << ok.out << ok.err;
+    EXPECT_TRUE(fs::exists(s_dir / "slip" / "clip.gif"));
+}
+
+// The help stands in groups, every line under 80 columns, with examples at its end.
+TEST_F(ConsoleProgram, HelpIsGroupedAndNarrow)
+{
+    const ProgramRun help = Piped({"--help"});
+    EXPECT_EQ(help.status, 0);
+    std::istringstream lines(help.out);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count)
+        EXPECT_LT(line.size(), 80u) << line;
+    EXPECT_GT(count, 20);
+    std::size_t at = 0;
+    for (const char* heading : {"Output:", "Timing:", "Shape of each file:", "Size and quality:",
+             "Reporting:", "Other:", "Examples:"}) {
+        const std::size_t found = help.out.find(std::string("\n") + heading + "\n", at);
+        EXPECT_NE(found, std::string::npos) << heading;
+        at = found == std::string::npos ? at : found;
+    }
+    EXPECT_NE(help.out.find("  --version"), std::string::npos);
 }
 
 // With --json, a GIF made smaller to fit its budget says what it gave up; one that fits as
@@ -255,7 +292,16 @@ TEST_F(ConsoleProgram, EveryTypeFfmpegReadsConverts)
 
     const ProgramRun help = Piped({ "--help" });
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("such as avi flv mp4 mov wmv mpg mkv webm "), std::string::npos)
+    // As read: line breaks and indents are blanks.
+    std::string flat;
+    for (char c : help.out)
+        if (c == '\n' || c == ' ') {
+            if (flat.empty() || flat.back() != ' ')
+                flat += ' ';
+        } else {
+            flat += c;
+        }
+    EXPECT_NE(flat.find("such as avi flv mp4 mov wmv mpg mkv webm "), std::string::npos)
         << help.out;
 }
 

@@ -98,6 +98,38 @@ TEST(SaveSettings, NormalisesEachField)
         EXPECT_EQ(SettingsFileText("", c.input), std::string("[TellurvaneInfo]\n") + c.stored);
 }
 
+// "auto" on one side, beside a number on the other, is kept: the picture keeps its
+// proportions. Anywhere else it is no size, as before.
+TEST(SaveSettings, AutoBesideANumberIsKept)
+{
+    const struct
+    {
+        const char* width;
+        const char* height;
+        const char* storedWidth;
+        const char* storedHeight;
+        const char* shownWidth;
+        const char* shownHeight;
+    } cases[] = {
+        {"320", "auto", "320", "auto", "320", "auto"},
+        {"AUTO", "180", "auto", "180", "auto", "180"},
+        {"auto", "auto", "Default", "Default", "Default", "Default"},
+        {"auto", "Default", "Default", "Default", "Default", "Default"},
+        {"auto", "7000", "Default", "Default", "Default", "Default"},
+        {"320", "Default", "320", "Default", "Default", "Default"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.width) + "x" + c.height);
+        SettingsInput in = Input("0", "Default", c.width, c.height, "Default", "1.00", "0", 0, "0");
+        const ConversionSettings stored = NormalisedSettings(in);
+        EXPECT_EQ(stored.ResolutionX, c.storedWidth);
+        EXPECT_EQ(stored.ResolutionY, c.storedHeight);
+        const SettingsDisplay shown = DisplayForms(stored);
+        EXPECT_EQ(shown.ResolutionX, c.shownWidth);
+        EXPECT_EQ(shown.ResolutionY, c.shownHeight);
+    }
+}
+
 TEST(SaveSettings, KeepsOtherLinesAndReplacesValuesInPlace)
 {
     const std::string before = "; mine\n[TellurvaneInfo]\nloop=7\nExtra=1\n[Other]\nStart=9\n";

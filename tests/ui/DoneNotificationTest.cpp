@@ -23,6 +23,8 @@ public:
     struct Shown
     {
         QString app;
+        QString icon;
+        QString desktopEntry;
         QString summary;
         QString body;
         QStringList actions;
@@ -31,10 +33,11 @@ public:
     uint nextId = 41;
 
 public slots:
-    uint Notify(const QString& app, uint, const QString&, const QString& summary,
-        const QString& body, const QStringList& actions, const QVariantMap&, int)
+    uint Notify(const QString& app, uint, const QString& icon, const QString& summary,
+        const QString& body, const QStringList& actions, const QVariantMap& hints, int)
     {
-        shown << Shown { app, summary, body, actions };
+        shown << Shown { app, icon, hints.value(QStringLiteral("desktop-entry")).toString(),
+            summary, body, actions };
         return ++nextId;
     }
 };
@@ -98,6 +101,9 @@ private slots:
         QVERIFY(fake.shown.isEmpty());
         QTRY_COMPARE(fake.shown.size(), 1);
         QCOMPARE(fake.shown[0].app, QStringLiteral("Sablewick"));
+        // The installed menu entry's and icon's name, so the desktop shows both.
+        QCOMPARE(fake.shown[0].icon, QStringLiteral("net.tellurvane.Sablewick"));
+        QCOMPARE(fake.shown[0].desktopEntry, QStringLiteral("net.tellurvane.Sablewick"));
         QCOMPARE(fake.shown[0].summary, QStringLiteral("2 GIFs done"));
         QCOMPARE(fake.shown[0].body, QStringLiteral("/out/&lt;new&gt;/\n1 failed"));
         QVERIFY(fake.shown[0].actions.contains(QStringLiteral("show-folder")));

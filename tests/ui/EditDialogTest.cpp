@@ -17,7 +17,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -214,7 +216,7 @@ private slots:
 
         Find<QPushButton>(d(), "convert")->click();
         QTRY_COMPARE_WITH_TIMEOUT(
-            Find<QPushButton>(d(), "convert")->text(), QString("Convert"), 60000);
+            Find<QPushButton>(d(), "convert")->text(), QString("&Convert"), 60000);
         QCOMPARE(list().RowText(0, CFileListView::kInformationColumn), QString("Success"));
         const QString gif = m_out + "/" + QFileInfo(s_clip).completeBaseName() + ".gif";
         QImageReader reader(gif);
@@ -276,6 +278,32 @@ private slots:
         QVERIFY(!list().RowHasEdit(0));
     }
 
+    // The Edit... button beside Preview Video is there for one selected row, as the
+    // menu entry is, and opens the same dialog.
+    void editButtonForOneSelectedRow()
+    {
+        d().AddPathIfExists(f->MakeFile("a.mp4"));
+        d().AddPathIfExists(f->MakeFile("b.mp4"));
+        auto* button = Find<QPushButton>(d(), "edit");
+        const auto* preview = Find<QPushButton>(d(), "preview");
+        QCOMPARE(button->text(), QString("&Edit..."));
+        QCOMPARE(button->geometry().top(), preview->geometry().top());
+        QVERIFY(!button->geometry().intersects(preview->geometry()));
+        QVERIFY(!button->isEnabled()); // nothing selected
+        d().SelectRow(0);
+        d().SelectRow(1);
+        QVERIFY(!button->isEnabled()); // which one?
+        d().ClearSelection();
+        QVERIFY(!button->isEnabled());
+        d().SelectRow(1);
+        QVERIFY(button->isEnabled());
+
+        QString title;
+        QVERIFY(WithEditDialog([&] { QTest::mouseClick(button, Qt::LeftButton); },
+            [&](CEditDialog& dialog) { title = dialog.windowTitle(); }));
+        QVERIFY2(title.contains("b.mp4"), qPrintable(title));
+    }
+
     // Edit... is on the menu for a single selected row; Escape closes the
     // dialog and keeps nothing.
     void menuEntryAndEscape()
@@ -327,9 +355,10 @@ private slots:
         QTest::newRow("end before start") << "trimEnd"
                                           << "0.5"
                                           << "The trim end 0.5 s is not after";
+        // A decimal comma reads as a point; two of them are no time.
         QTest::newRow("not a time") << "trimStart"
-                                    << "1,5"
-                                    << "The trim start \"1,5\" is not a time";
+                                    << "1,5,2"
+                                    << "The trim start \"1,5,2\" is not a time";
         QTest::newRow("past the clip") << "trimEnd"
                                        << "9"
                                        << "past the clip's end (3.5 s)";
@@ -392,6 +421,60 @@ private slots:
         QCOMPARE(shown.caption, QString("Sablewick"));
         QVERIFY(stillOpen);
         QVERIFY(!list().RowHasEdit(0));
+    }
+
+    // Keys: each letter once, Alt+S to the start; a decimal comma reads as a point; Ctrl+Enter
+    // in the caption is OK. Set End says that the GIF ends after the frame shown.
+    void keysAndDecimalCommas()
+    {
+        AddClip(s_clip, true);
+        QStringList doubled;
+        bool startFocused = false;
+        QString setEndTip;
+        const bool came = WithEditDialog([&] { d().EditSelected(); },
+            [&](CEditDialog& dialog) {
+                QMap<QChar, QString> letters;
+                QStringList texts;
+                for (const QLabel* label : dialog.findChildren<QLabel*>())
+                    if (label->buddy())
+                        texts << label->text();
+                for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+                    texts << button->text();
+                for (const QString& text : texts) {
+                    const int amp = text.indexOf('&');
+                    if (amp < 0 || amp + 1 >= text.size())
+                        continue;
+                    const QChar letter = text.at(amp + 1).toLower();
+                    if (letters.contains(letter))
+                        doubled << letters[letter] + " / " + text;
+                    letters[letter] = text;
+                }
+                for (const char* text : { "&Start:", "&End:", "&Width:", "&Height:" })
+                    if (!texts.contains(text))
+                        doubled << QString(text) + " missing";
+                setEndTip = Find<QPushButton>(dialog, "setEnd")->toolTip();
+                dialog.activateWindow();
+                QTRY_VERIFY(QApplication::activeWindow() == &dialog);
+                QTest::keyClick(&dialog, Qt::Key_S, Qt::AltModifier);
+                startFocused = QApplication::focusWidget() == Find<QLineEdit>(dialog, "trimStart");
+                Find<QLineEdit>(dialog, "trimStart")->setText("0,5");
+                Find<QLineEdit>(dialog, "trimEnd")->setText("1,5");
+                Find<QLineEdit>(dialog, "captionFrom")->setText(" 1,25 ");
+                auto* caption = Find<QPlainTextEdit>(dialog, "caption");
+                caption->setFocus();
+                QTest::keyClicks(caption, "Hi");
+                QTest::keyClick(caption, Qt::Key_Return, Qt::ControlModifier);
+            });
+        QVERIFY(came);
+        QVERIFY2(doubled.isEmpty(), qPrintable(doubled.join(", ")));
+        QVERIFY(startFocused);
+        QVERIFY2(setEndTip.contains("ends after the frame shown"), qPrintable(setEndTip));
+        QVERIFY(list().RowHasEdit(0)); // Ctrl+Enter pressed OK
+        const FileEdit edit = list().RowEdit(0);
+        QCOMPARE(edit.TrimStart.value_or(-1), 0.5);
+        QCOMPARE(edit.TrimEnd.value_or(-1), 1.5);
+        QCOMPARE(edit.CaptionFrom.value_or(-1), 1.25);
+        QCOMPARE(QString::fromStdString(edit.Caption), QString("Hi"));
     }
 
     // Every control is reached by Tab and has a name a screen reader says.

@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextDocumentFragment>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
@@ -62,7 +63,10 @@ private:
     {
         const QLabel* status = Find<QLabel>(d(), "status");
         QCOMPARE(status->toolTip(), summary);
-        const QString shown = status->text();
+        // The folder is a link: what is read is the text without its markup.
+        const QString shown = status->textFormat() == Qt::RichText
+            ? QTextDocumentFragment::fromHtml(status->text()).toPlainText()
+            : status->text();
         if (shown != summary) {
             const int cut = shown.indexOf(QChar(0x2026));
             QVERIFY2(cut > 0, qPrintable(shown));
@@ -75,9 +79,9 @@ private:
     void ConvertAll()
     {
         Find<QPushButton>(d(), "convert")->click();
-        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("Stop"));
+        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("&Stop"));
         QTRY_COMPARE_WITH_TIMEOUT(
-            Find<QPushButton>(d(), "convert")->text(), QString("Convert"), 30000);
+            Find<QPushButton>(d(), "convert")->text(), QString("&Convert"), 30000);
     }
 
     QStringList EnabledMenuItems()
@@ -133,11 +137,11 @@ private slots:
         QCOMPARE(f->folderQuestions, QStringList({ "/earlier/" }));
         QCOMPARE(Find<QLabel>(d(), "status")->text(), QString("Please wait..."));
         QCOMPARE(Find<QProgressBar>(d(), "progress")->value(), 5);
-        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("Stop"));
+        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("&Stop"));
         QVERIFY(Find<QPushButton>(d(), "convert")->isEnabled());
 
         QTRY_COMPARE_WITH_TIMEOUT(
-            Find<QPushButton>(d(), "convert")->text(), QString("Convert"), 30000);
+            Find<QPushButton>(d(), "convert")->text(), QString("&Convert"), 30000);
         QCOMPARE(d().FileList()->RowText(0, 2), QString("Success"));
         QVERIFY(d().FileList()->IsRowSelected(0));
         // The row the job left selected can be removed or previewed at once.
@@ -186,7 +190,7 @@ private slots:
 
         Find<QPushButton>(d(), "convert")->click();
         QTRY_COMPARE_WITH_TIMEOUT(
-            Find<QPushButton>(d(), "convert")->text(), QString("Convert"), 30000);
+            Find<QPushButton>(d(), "convert")->text(), QString("&Convert"), 30000);
         for (int row = 0; row < 3; ++row)
             QCOMPARE(d().FileList()->RowText(row, 2), QString("Success"));
         const std::string out = m_out.toStdString();
@@ -243,6 +247,62 @@ private slots:
         QCOMPARE(EnabledMenuItems(), QStringList({ "&Add files", "&View file" }));
         Find<QPushButton>(d(), "convert")->click();
         CheckStatus("Stopped. 0 of 2 converted.");
+    }
+
+    // The first folder question, with none remembered, starts at the first video's
+    // folder rather than at the top of the file system.
+    void firstFolderQuestionStartsAtTheFirstVideosFolder()
+    {
+        d().AddPathIfExists(f->MakeFile("clips/batch/a.mp4"));
+        d().AddPathIfExists(f->MakeFile("other/b.mp4"));
+        f->folderAnswer.clear(); // cancelled
+        Find<QPushButton>(d(), "convert")->click();
+        QCOMPARE(f->folderQuestions, QStringList({ f->Folder("clips/batch") + "/" }));
+        QVERIFY(!QFile::exists(QString::fromStdString(ApplicationProfilePath())));
+
+        // Once one is chosen, it is remembered and asked with.
+        f->folderAnswer = m_out;
+        ConvertAll();
+        f->folderAnswer.clear();
+        Find<QPushButton>(d(), "convert")->click();
+        QCOMPARE(f->folderQuestions.size(), 3);
+        QCOMPARE(f->folderQuestions.last(), m_out);
+    }
+
+    // The end line's folder is a link to the GIFs in the file manager; with no file
+    // manager and no opener, a message says where they are.
+    void endLineFolderIsALink()
+    {
+        d().AddPathIfExists(f->MakeFile("clips/a.mp4"));
+        ConvertAll();
+        auto* status = Find<QLabel>(d(), "status");
+        QCOMPARE(status->textFormat(), Qt::RichText);
+        QVERIFY2(status->text().contains("<a href="), qPrintable(status->text()));
+        QVERIFY(status->toolTip().contains(m_out + "/"));
+        QVERIFY(status->textInteractionFlags() & Qt::LinksAccessibleByMouse);
+        emit status->linkActivated(QStringLiteral("folder"));
+        QCOMPARE(f->shownInFolder, QStringList({ m_out + "/a.gif" }));
+
+        // Nothing shows it: the folder is told, and the context menu's Show in Folder
+        // does the same.
+        d().SetFolderShower([](const QStringList&) { return false; });
+        for (const std::function<void()>& show : std::initializer_list<std::function<void()>> {
+                 [&] { emit status->linkActivated(QStringLiteral("folder")); },
+                 [&] {
+                     d().SelectRow(0);
+                     d().RunContextCommand(6);
+                 } }) {
+            CRichMessageBoxDialog::SetNextAnswer(1);
+            show();
+            QVERIFY(!CRichMessageBoxDialog::TakeNextAnswer().has_value());
+            const QString told = CRichMessageBoxDialog::LastAnsweredRequest().text;
+            QVERIFY2(told.contains(m_out + "/"), qPrintable(told));
+            QVERIFY2(told.contains("No file manager"), qPrintable(told));
+        }
+
+        // Text from another program is never taken as markup.
+        d().OnStatusTextMessage(50, "<a href=\"x\">not a link</a>");
+        QCOMPARE(status->textFormat(), Qt::PlainText);
     }
 
     // Still images are numbered files: the row hands out all of them.
@@ -303,7 +363,7 @@ private slots:
 
         CRichMessageBoxDialog::SetNextAnswer(2); // Cancel
         Find<QPushButton>(d(), "convert")->click();
-        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("Convert"));
+        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("&Convert"));
         QVERIFY(!CRichMessageBoxDialog::TakeNextAnswer().has_value());
         QCOMPARE(CRichMessageBoxDialog::LastAnsweredRequest().text,
             "3 files already exist in " + m_out + "/. Replace them?");
@@ -322,7 +382,7 @@ private slots:
         f->folderAnswer.clear();
         Find<QPushButton>(d(), "convert")->click();
         QCOMPARE(f->folderQuestions.size(), 1);
-        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("Convert"));
+        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("&Convert"));
         QVERIFY(Find<QLabel>(d(), "status")->text().isEmpty());
         QCOMPARE(ReadProfileString(ApplicationProfilePath(), "OpenFolder", "Folder", "", 4096),
             std::string("/kept/"));
@@ -340,7 +400,7 @@ private slots:
         QCOMPARE(
             told.text, "The settings file " + m_bin + "/TellurvaneInfo.ini could not be read.");
         QCOMPARE(told.caption, QString("Sablewick"));
-        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("Convert"));
+        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("&Convert"));
         QVERIFY(Find<QLabel>(d(), "status")->text().isEmpty());
         QVERIFY(!QFile::exists(VideoLog()));
     }
@@ -351,19 +411,19 @@ private slots:
         for (const char* name : { "a.mp4", "b.mp4", "c.mp4" })
             d().AddPathIfExists(f->MakeFile(QString("clips/") + name));
         Find<QPushButton>(d(), "convert")->click();
-        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("Stop"));
+        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("&Stop"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(VideoLog()), 20000);
         QTRY_VERIFY(d().FileList()->IsRowSelected(0));
 
         Find<QPushButton>(d(), "convert")->click();
-        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("Convert"));
+        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("&Convert"));
         CheckStatus("Stopped. 0 of 3 converted.");
         QCOMPARE(Find<QProgressBar>(d(), "progress")->value(), 0);
         QTest::qWait(300); // whatever a stopped job might still report
         for (int row = 0; row < 3; ++row)
             QVERIFY(d().FileList()->RowText(row, 2).isEmpty());
         QVERIFY(MainDialogFixture::ProcessesRunningFrom(m_bin).isEmpty());
-        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("Convert"));
+        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("&Convert"));
     }
 
     void removeDuringAConversionDeletesNothing()
@@ -403,9 +463,9 @@ private slots:
                 menuEnabled << a->text();
         QCOMPARE(menuEnabled, QStringList({ "&Add files", "&View file" }));
         QVERIFY(Find<QPushButton>(d(), "convert")->isEnabled());
-        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("Stop"));
+        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("&Stop"));
         Find<QPushButton>(d(), "convert")->click();
-        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("Convert"));
+        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("&Convert"));
         // Back once the job has ended.
         QVERIFY(Find<QPushButton>(d(), "remove")->isEnabled());
         QVERIFY(Find<QPushButton>(d(), "removeAll")->isEnabled());
@@ -427,7 +487,7 @@ private slots:
         QCOMPARE(asked.caption, QString("Sablewick"));
         QCOMPARE(asked.style, std::uint32_t(4));
         QVERIFY(d().isVisible());
-        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("Stop"));
+        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("&Stop"));
 
         CRichMessageBoxDialog::SetNextAnswer(6); // Yes
         d().close();
@@ -467,7 +527,7 @@ private slots:
         QVERIFY(asked);
         QVERIFY(!leftOpen);
         QVERIFY(d().isVisible());
-        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("Convert"));
+        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("&Convert"));
         CheckStatus("Done. 1 GIF in " + m_out + "/");
         QCOMPARE(d().FileList()->RowText(0, 2), QString("Success"));
         QVERIFY(!d().findChild<CRichMessageBoxDialog*>());

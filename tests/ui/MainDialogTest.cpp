@@ -7,12 +7,16 @@
 #include "widgets/CRichMessageBoxDialog.h"
 #include "widgets/DialogUnits.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTextDocumentFragment>
 #include <QToolTip>
 #include <QtTest>
@@ -100,10 +104,71 @@ private slots:
         QVERIFY(Find<QPushButton>(d(), "add")->isEnabled());
         QVERIFY(Find<QPushButton>(d(), "options")->isEnabled());
         QVERIFY(Find<QPushButton>(d(), "about")->isEnabled());
-        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("Convert"));
+        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("&Convert"));
         QCOMPARE(Find<QProgressBar>(d(), "progress")->value(), 0);
         QCOMPARE(Find<QProgressBar>(d(), "progress")->maximum(), 100);
         QVERIFY(Find<QLabel>(d(), "status")->text().isEmpty());
+    }
+
+    // A long path keeps its file name in sight; the cell keeps the whole path.
+    void longPathsAreCutInTheMiddle()
+    {
+        const QString path = f->MakeFile(
+            "clips/batch/of/many/holiday/trips/to/the/sea/and/back/holiday clip 17.mp4");
+        d().AddPathIfExists(path);
+        CFileListView* list = d().FileList();
+        QCOMPARE(list->RowText(0, CFileListView::kFileColumn), path);
+        const QModelIndex index = list->model()->index(0, CFileListView::kFileColumn);
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(table && table->tableInterface());
+        QAccessibleInterface* cell = table->tableInterface()->cellAt(0, CFileListView::kFileColumn);
+        QVERIFY(cell);
+        QCOMPARE(cell->text(QAccessible::Name), path);
+
+        // Painted as the view asks (cut on the right), the cell shows what a cut in the
+        // middle shows.
+        QStyleOptionViewItem option;
+        option.initFrom(list->viewport());
+        option.rect = QRect(QPoint(0, 0), list->visualRect(index).size());
+        option.textElideMode = Qt::ElideRight;
+        option.decorationSize = list->iconSize();
+        const auto paint = [&](QAbstractItemDelegate* delegate, Qt::TextElideMode mode) {
+            QImage image(option.rect.size(), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            QStyleOptionViewItem o = option;
+            o.textElideMode = mode;
+            delegate->paint(&painter, o, index);
+            return image;
+        };
+        QStyledItemDelegate plain;
+        const QImage shown = paint(list->itemDelegateForIndex(index), Qt::ElideRight);
+        QVERIFY(shown != paint(&plain, Qt::ElideRight));
+        QCOMPARE(shown, paint(&plain, Qt::ElideMiddle));
+    }
+
+    // An empty list says how to fill it, to the eye and to a screen reader.
+    void emptyListSaysHowToFillIt()
+    {
+        CFileListView* list = d().FileList();
+        const auto inkInTheMiddle = [&] {
+            const QImage image = list->viewport()->grab().toImage();
+            const QColor base = list->palette().color(QPalette::Base);
+            int ink = 0;
+            for (int y = image.height() / 3; y < image.height() * 2 / 3; ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    ink += QColor(image.pixel(x, y)) != base;
+            return ink;
+        };
+        QCOMPARE(CFileListView::EmptyListText(), QString("Add videos or drop them here"));
+        QCOMPARE(list->accessibleDescription(), CFileListView::EmptyListText());
+        QVERIFY(inkInTheMiddle() > 0);
+        AddFiles(1);
+        QVERIFY(list->accessibleDescription().isEmpty());
+        QCOMPARE(inkInTheMiddle(), 0);
+        d().RemoveAll();
+        QCOMPARE(list->accessibleDescription(), CFileListView::EmptyListText());
+        QVERIFY(inkInTheMiddle() > 0);
     }
 
     void theControlsSitAtTheirDialogUnits()
@@ -253,7 +318,7 @@ private slots:
         Find<QPushButton>(d(), "convert")->setFocus();
         const auto walk = [](Qt::Key key, Qt::KeyboardModifiers modifiers) {
             QStringList order;
-            for (int i = 0; i < 9; ++i) {
+            for (int i = 0; i < 10; ++i) {
                 QWidget* focus = QApplication::focusWidget();
                 if (!focus)
                     return order << "(none)";
@@ -262,8 +327,8 @@ private slots:
             }
             return order;
         };
-        const QStringList forward = { "convert", "about", "options", "preview", "fileList", "add",
-            "remove", "removeAll", "convert" };
+        const QStringList forward = { "convert", "about", "options", "preview", "edit", "fileList",
+            "add", "remove", "removeAll", "convert" };
         QCOMPARE(walk(Qt::Key_Tab, Qt::NoModifier), forward);
         QStringList backward = forward;
         std::reverse(backward.begin(), backward.end());
@@ -272,14 +337,66 @@ private slots:
         QCOMPARE(SelectedPaths(d()), QStringList({ f->Folder("1.mp4") }));
         QCOMPARE(d().FileList()->currentIndex().row(), 1);
 
-        // Tab with Shift held goes back from the list to Preview Video.
+        // Tab with Shift held goes back from the list to Edit..., beside Preview Video.
         d().FileList()->setFocus();
         QTest::keyClick(d().FileList(), Qt::Key_Tab, Qt::ShiftModifier);
-        QCOMPARE(QApplication::focusWidget()->objectName(), QString("preview"));
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("edit"));
         // Ctrl+Tab is no focus key: it stays with the list, like other keys.
         d().FileList()->setFocus();
         QTest::keyClick(d().FileList(), Qt::Key_Tab, Qt::ControlModifier);
         QVERIFY(d().FileList()->hasFocus());
+    }
+
+    // Every button has a letter of its own; Alt and the letter presses it.
+    void everyButtonHasAMnemonicOfItsOwn()
+    {
+        QMap<QChar, QString> letters;
+        for (const QPushButton* button : d().findChildren<QPushButton*>()) {
+            const QString text = button->text();
+            const int amp = text.indexOf('&');
+            QVERIFY2(amp >= 0 && amp + 1 < text.size(), qPrintable(text));
+            const QChar letter = text.at(amp + 1).toLower();
+            QVERIFY2(!letters.contains(letter),
+                qPrintable(text + " and " + letters.value(letter) + " share a letter"));
+            letters[letter] = text;
+        }
+        QCOMPARE(letters.size(), 8); // Add, Remove, Remove All, Options, Convert, About,
+                                     // Preview Video, Edit...
+        // Alt+A adds files, Alt+O opens Options, Alt+L empties the list.
+        AddFiles(2);
+        bool optionsOpened = false;
+        d().SetOptionsAction([&] { optionsOpened = true; });
+        d().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d()));
+        // A mnemonic presses its button as a click would show it: a moment later.
+        QTest::keyClick(&d(), Qt::Key_A, Qt::AltModifier);
+        QTRY_COMPARE(f->fileQuestions.size(), 1);
+        QTest::keyClick(&d(), Qt::Key_O, Qt::AltModifier);
+        QTRY_VERIFY(optionsOpened);
+        QTest::keyClick(&d(), Qt::Key_L, Qt::AltModifier);
+        QTRY_COMPARE(d().FileList()->rowCount(), 0);
+    }
+
+    // Ctrl+O adds videos; Delete removes the selected rows wherever the focus is.
+    void ctrlOAddsAndDeleteRemovesFromAnywhere()
+    {
+        AddFiles(3);
+        d().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d()));
+        auto* about = Find<QPushButton>(d(), "about");
+        about->setFocus();
+        QTest::keyClick(about, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(f->fileQuestions.size(), 1);
+        d().SelectRow(1);
+        QTest::keyClick(about, Qt::Key_Delete);
+        QCOMPARE(d().FileList()->rowCount(), 2);
+        QCOMPARE(d().FileList()->RowPath(1), f->Folder("2.mp4"));
+        // In the list too, once.
+        d().FileList()->setFocus();
+        d().ClearSelection();
+        d().SelectRow(0);
+        QTest::keyClick(d().FileList(), Qt::Key_Delete);
+        QCOMPARE(d().FileList()->rowCount(), 1);
     }
 
     void enterAndEscapeDoNothingElsewhere()
@@ -331,7 +448,7 @@ private slots:
     {
         d().OnConvertClicked();
         QVERIFY(f->folderQuestions.isEmpty());
-        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("Convert"));
+        QCOMPARE(Find<QPushButton>(d(), "convert")->text(), QString("&Convert"));
     }
 
     void rowsShowTheirSizes()

@@ -1,13 +1,21 @@
 #include "engine/Settings.h"
+#include "engine/ToolCommandLines.h"
 #include "platform/ProgramFolder.h"
 #include "ui/COptionsDialog.h"
+#include "widgets/CRichMessageBoxDialog.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -54,6 +62,18 @@ QAbstractButton* Button(const COptionsDialog& dialog, const char* name)
     if (!button)
         qFatal("no button %s", name);
     return button;
+}
+
+// Puts `text` into a field or into an editable list's text part, as typing would.
+void SetText(const COptionsDialog& dialog, const QString& name, const QString& text)
+{
+    if (auto* edit = dialog.findChild<QLineEdit*>(name)) {
+        edit->setText(text);
+        return;
+    }
+    QComboBox* combo = Combo(dialog, qPrintable(name));
+    combo->setCurrentIndex(-1);
+    combo->setEditText(text);
 }
 
 void Click(const COptionsDialog& dialog, const char* name)
@@ -281,7 +301,7 @@ private slots:
         const std::pair<const char*, const char*> typed[] = {
             { "start", "3" },
             { "end", "9" },
-            { "width", "320x" },
+            { "width", "320" },
             { "height", "240" },
             { "quality", "2.5" },
             { "interval", "0.2" },
@@ -297,7 +317,7 @@ private slots:
         const ConversionSettings stored = LoadSettings();
         QCOMPARE(stored.Start, std::string("3"));
         QCOMPARE(stored.End, std::string("9"));
-        QCOMPARE(stored.ResolutionX, std::string("320x"));
+        QCOMPARE(stored.ResolutionX, std::string("320"));
         QCOMPARE(stored.ResolutionY, std::string("240"));
         QCOMPARE(stored.VBRValue, std::string("2.50"));
         QCOMPARE(stored.ImagesPerSecond, std::string("0.20"));
@@ -558,9 +578,10 @@ private slots:
             // Keys left unset are not added to a file that lacks them ("ERROR": missing).
             { "34", 1, "", 1, "34", "10M", "frames", "34", "Chat (10 MB)" },
             { "Default", 4, "", 0, "ERROR", "256k", "ERROR", "Default", "Emote (256 kB)" },
-            { "150", -1, "2.5 MB", 0, "ERROR", "2500k", "ERROR", "Default", "2.5 MB" },
+            { "Default", -1, "2.5 MB", 0, "ERROR", "2500k", "ERROR", "Default", "2.5 MB" },
             { "1", -1, "5m", 1, "1", "5M", "frames", "1", "Issue tracker (5 MB)" },
-            { "x", -1, "lots", 0, "ERROR", "None", "ERROR", "Default", "None" },
+            { "Default", -1, "none", 0, "ERROR", "None", "ERROR", "Default", "None" },
+            { "Default", -1, "2MB", 0, "ERROR", "2M", "ERROR", "Default", "Forum post (2 MB)" },
             { "100", 0, "", 1, "100", "None", "frames", "100", "None" },
         };
         for (const auto& c : cases) {
@@ -631,6 +652,365 @@ private slots:
         QCOMPARE(LoadSettings().MaxSize, std::string("3300k"));
     }
 
+    // --- OK refuses what it would not keep as meant ---
+
+    void okRefusesABadValueAndStoresNothing_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<QString>("message");
+        const QString interval = "Interval must be 0.01 to 100 seconds.";
+        const QString start = "Start must be a whole number of seconds, 0 or more.";
+        const QString end = "End must be Default (the end of the video) or a whole number of "
+                            "seconds, 3 or more.";
+        const QString width = "Width must be 1 to 6000 pixels, auto or Default.";
+        const QString height = "Height must be 1 to 6000 pixels, auto or Default.";
+        const QString quality = "Quality must be 0.01 to 255, or Default.";
+        const QString rate = "GIF Frame Rate must be 0.01 to 100, or 0 for the image tool's own.";
+        const QString replay = "GIF Replay Times must be Infinite Loop or 1 to 1000.";
+        const QString gif = "GIF quality must be 1 to 100, or Default.";
+        const QString limit = "Size limit must be None, a preset, or a size from 1 kB to 999999 "
+                              "MB, such as 750k or 2 MB.";
+        const struct
+        {
+            const char* field;
+            const char* text;
+            const char* focused;
+            QString message;
+        } cases[] = {
+            { "interval", "0", "interval", interval },
+            { "interval", "abc", "interval", interval },
+            { "interval", "100.01", "interval", interval },
+            { "interval", "1,5", "interval", interval },
+            { "interval", "", "interval", interval },
+            { "start", "-1", "start", start },
+            { "start", "5s", "start", start },
+            { "start", "1.5", "start", start },
+            { "end", "2", "end", end }, // not after the stored start, 2
+            { "end", "soon", "end", end },
+            { "width", "7000", "width", width },
+            { "width", "320x", "width", width },
+            { "height", "0", "height", height },
+            // One side with "Default" on the other would be dropped.
+            { "width", "320", "height",
+                "With a Width set, Height must be 1 to 6000 pixels, or auto to keep the "
+                "proportions." },
+            { "height", "180", "width",
+                "With a Height set, Width must be 1 to 6000 pixels, or auto to keep the "
+                "proportions." },
+            { "quality", "0", "quality", quality },
+            { "quality", "255.5", "quality", quality },
+            { "quality", "best", "quality", quality },
+            { "frameRate", "0.001", "frameRate", rate },
+            { "frameRate", "101", "frameRate", rate },
+            { "replay", "abc", "replay", replay },
+            { "replay", "1001", "replay", replay },
+            { "replay", "-1", "replay", replay },
+            { "gifQuality", "150", "gifQuality", gif },
+            { "gifQuality", "0", "gifQuality", gif },
+            { "sizeLimit", "two megs", "sizeLimit", limit },
+            { "sizeLimit", "500", "sizeLimit", limit },
+            { "sizeLimit", "2 MB 3", "sizeLimit", limit },
+        };
+        for (const auto& c : cases)
+            QTest::addRow("%s \"%s\"", c.field, c.text)
+                << c.field << c.text << c.focused << c.message;
+    }
+
+    void okRefusesABadValueAndStoresNothing()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, focused);
+        QFETCH(QString, message);
+        const QByteArray before = "[TellurvaneInfo]\nStart=2\nImagesPerSecond=0.50\nMaxSize=2M\n";
+        WriteSettings(before);
+        auto dialog = OpenDialog();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        SetText(*dialog, field, text);
+        CRichMessageBoxDialog::SetNextAnswer(1);
+        Click(*dialog, "ok");
+        QVERIFY(!CRichMessageBoxDialog::TakeNextAnswer().has_value()); // the box was asked
+        const MessageBoxRequest shown = CRichMessageBoxDialog::LastAnsweredRequest();
+        QCOMPARE(shown.text, message);
+        QCOMPARE(shown.caption, QStringLiteral("Sablewick"));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(ReadSettings(), before);
+        // The field to mend has the focus.
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        if (focus->objectName().isEmpty() && focus->parentWidget())
+            focus = focus->parentWidget();
+        QCOMPARE(focus->objectName(), focused);
+    }
+
+    void okStoresOnceTheValueIsMended()
+    {
+        auto dialog = OpenDialog();
+        SetText(*dialog, "interval", "0");
+        CRichMessageBoxDialog::SetNextAnswer(1);
+        Click(*dialog, "ok");
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!QFile::exists(SettingsPath()));
+        SetText(*dialog, "interval", " 0.5 ");
+        Click(*dialog, "ok");
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(LoadSettings().ImagesPerSecond, std::string("0.50"));
+    }
+
+    // The ends of each range, and the words each field takes, are kept.
+    void okKeepsValuesAtTheEndsOfTheirRanges_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("interval 0.01") << "interval"
+                                       << "0.01"
+                                       << "ImagesPerSecond"
+                                       << "0.01";
+        QTest::newRow("interval 100") << "interval"
+                                      << "100"
+                                      << "ImagesPerSecond"
+                                      << "100.00";
+        QTest::newRow("interval .5") << "interval"
+                                     << ".5"
+                                     << "ImagesPerSecond"
+                                     << "0.50";
+        QTest::newRow("frame rate 0") << "frameRate"
+                                      << "0"
+                                      << "TimeDelay"
+                                      << "0.00";
+        QTest::newRow("frame rate 100") << "frameRate"
+                                        << "100"
+                                        << "TimeDelay"
+                                        << "100.00";
+        QTest::newRow("quality 255") << "quality"
+                                     << "255"
+                                     << "VBRValue"
+                                     << "255.00";
+        QTest::newRow("quality default") << "quality"
+                                         << "default"
+                                         << "VBRValue"
+                                         << "Default";
+        QTest::newRow("start 0") << "start"
+                                 << "0"
+                                 << "Start"
+                                 << "0";
+        QTest::newRow("replay 0") << "replay"
+                                  << "0"
+                                  << "Loop"
+                                  << "0";
+        QTest::newRow("replay 1000") << "replay"
+                                     << "1000"
+                                     << "Loop"
+                                     << "1000";
+        QTest::newRow("GIF quality 100") << "gifQuality"
+                                         << "100"
+                                         << "GifQuality"
+                                         << "100";
+        QTest::newRow("size limit 1k") << "sizeLimit"
+                                       << "1k"
+                                       << "MaxSize"
+                                       << "1k";
+        QTest::newRow("size limit 2MB") << "sizeLimit"
+                                        << "2MB"
+                                        << "MaxSize"
+                                        << "2M";
+        QTest::newRow("size limit empty") << "sizeLimit"
+                                          << ""
+                                          << "MaxSize"
+                                          << "None";
+    }
+
+    void okKeepsValuesAtTheEndsOfTheirRanges()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        WriteSettings("[TellurvaneInfo]\nMaxSize=5M\n");
+        auto dialog = OpenDialog();
+        SetText(*dialog, field, text);
+        CRichMessageBoxDialog::SetNextAnswer(1);
+        Click(*dialog, "ok");
+        QVERIFY2(CRichMessageBoxDialog::TakeNextAnswer().has_value(),
+            qPrintable(CRichMessageBoxDialog::LastAnsweredRequest().text));
+        CRichMessageBoxDialog::ClearNextAnswer();
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        const ConversionSettings settings = LoadSettings();
+        for (const SettingField* f : kSettingFields)
+            if (key == QLatin1String(f->Key))
+                QCOMPARE(QString::fromStdString(settings.*(f->Stored)), stored);
+    }
+
+    // One side and "auto" keep the picture's proportions, as the console program's
+    // --size 320xauto does; the next opening shows them as typed.
+    void oneSideAndAutoKeepTheProportions_data()
+    {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<QString>("storedWidth");
+        QTest::addColumn<QString>("storedHeight");
+        QTest::addColumn<QString>("sizeOption"); // in the video tool's line, or empty
+        QTest::newRow("width and auto") << "320"
+                                        << "auto"
+                                        << "320"
+                                        << "auto"
+                                        << "320xauto";
+        QTest::newRow("auto and height") << "AUTO"
+                                         << "180"
+                                         << "auto"
+                                         << "180"
+                                         << "autox180";
+        QTest::newRow("both sides") << "320"
+                                    << "240"
+                                    << "320"
+                                    << "240"
+                                    << "320x240";
+        QTest::newRow("auto twice") << "auto"
+                                    << "auto"
+                                    << "Default"
+                                    << "Default"
+                                    << "";
+        QTest::newRow("auto and Default") << "auto"
+                                          << "Default"
+                                          << "Default"
+                                          << "Default"
+                                          << "";
+    }
+
+    void oneSideAndAutoKeepTheProportions()
+    {
+        QFETCH(QString, width);
+        QFETCH(QString, height);
+        QFETCH(QString, storedWidth);
+        QFETCH(QString, storedHeight);
+        QFETCH(QString, sizeOption);
+        {
+            auto dialog = OpenDialog();
+            SetText(*dialog, "width", width);
+            SetText(*dialog, "height", height);
+            Click(*dialog, "ok");
+            QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        }
+        const ConversionSettings stored = LoadSettings();
+        QCOMPARE(QString::fromStdString(stored.ResolutionX), storedWidth);
+        QCOMPARE(QString::fromStdString(stored.ResolutionY), storedHeight);
+        const QString line = QString::fromStdString(VideoArguments(stored));
+        if (sizeOption.isEmpty())
+            QVERIFY2(!line.contains("\"-s\""), qPrintable(line));
+        else
+            QVERIFY2(line.contains("\"-s\" \"" + sizeOption + "\""), qPrintable(line));
+        auto again = OpenDialog();
+        QCOMPARE(Text(*again, "width"), storedWidth);
+        QCOMPARE(Text(*again, "height"), storedHeight);
+    }
+
+    // A file from before "auto" reads as it did: one side alone is no size.
+    void oneSideWithDefaultInAnOlderFileReadsAsBefore()
+    {
+        WriteSettings("[TellurvaneInfo]\nResolutionX=320\nResolutionY=Default\n");
+        const ConversionSettings stored = LoadSettings();
+        QVERIFY(!QString::fromStdString(VideoArguments(stored)).contains("\"-s\""));
+        auto dialog = OpenDialog();
+        QCOMPARE(Text(*dialog, "width"), QStringLiteral("Default"));
+        QCOMPARE(Text(*dialog, "height"), QStringLiteral("Default"));
+    }
+
+    // Every field has its label as its name, a screen reader's and the mnemonic's; the
+    // step arrows are named for their field.
+    void everyFieldIsNamedByItsLabel()
+    {
+        auto dialog = OpenDialog();
+        const std::pair<const char*, const char*> named[] = {
+            { "start", "Start(Sec)" },
+            { "end", "End(Sec)" },
+            { "width", "Width" },
+            { "height", "Height" },
+            { "quality", "Quality:(0.01 to 255)" },
+            { "format", "File Format" },
+            { "replay", "GIF Replay Times" },
+            { "interval", "Interval (Sec)" },
+            { "frameRate", "GIF Frame Rate" },
+            { "gifQuality", "GIF quality" },
+            { "sizeLimit", "Size limit" },
+            { "fitBy", "When it cannot fit" },
+        };
+        for (const auto& [name, expected] : named) {
+            QWidget* field = dialog->findChild<QWidget*>(QString::fromLatin1(name));
+            QVERIFY(field);
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(field);
+            QVERIFY(a);
+            // A list's name is its current entry; its label comes as the relation that
+            // screen readers read with it ("labelled by").
+            if (qobject_cast<QComboBox*>(field)) {
+                QStringList labels;
+                for (const auto& [other, relation] : a->relations(QAccessible::Label))
+                    labels << other->text(QAccessible::Name);
+                QVERIFY2(labels.contains(QString::fromLatin1(expected) + ":"),
+                    qPrintable(name + (": " + labels.join(", "))));
+            } else {
+                QCOMPARE(a->text(QAccessible::Name), QString::fromLatin1(expected));
+            }
+        }
+        for (QToolButton* arrow : dialog->findChildren<QToolButton*>()) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(arrow);
+            QVERIFY2(a && a->text(QAccessible::Name).startsWith("Step "),
+                qPrintable(arrow->objectName()));
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(Button(*dialog, "startUp"))
+                     ->text(QAccessible::Name),
+            QStringLiteral("Step up Start(Sec)"));
+        // Each label's letter is its own and takes the focus to its field.
+        QMap<QChar, QString> letters;
+        for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (!label->buddy() || label->text() == "x")
+                continue;
+            const int amp = label->text().indexOf('&');
+            QVERIFY2(amp >= 0, qPrintable(label->text()));
+            const QChar letter = label->text().at(amp + 1).toLower();
+            QVERIFY2(!letters.contains(letter), qPrintable(label->text()));
+            letters[letter] = label->text();
+        }
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        QTest::keyClick(dialog.get(), Qt::Key_I, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), Edit(*dialog, "interval"));
+    }
+
+    // However large the scale, the dialog and its buttons fit the screen it opens on;
+    // fields that do not fit scroll into sight when they take the focus.
+    void fitsTheScreen()
+    {
+        auto dialog = OpenDialog();
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        const QRect room = dialog->screen()->availableGeometry();
+        QVERIFY2(dialog->height() <= room.height() && dialog->width() <= room.width(),
+            qPrintable(QString("%1x%2 in %3x%4")
+                           .arg(dialog->width())
+                           .arg(dialog->height())
+                           .arg(room.width())
+                           .arg(room.height())));
+        for (const char* name : { "ok", "cancel", "reset" }) {
+            QWidget* button = Button(*dialog, name);
+            const QRect global(button->mapToGlobal(QPoint(0, 0)), button->size());
+            QVERIFY2(room.contains(global), name);
+        }
+        // The last field, reached by the keyboard, is in sight.
+        auto* area = dialog->findChild<QScrollArea*>("fieldsArea");
+        QVERIFY(area);
+        QWidget* last = Combo(*dialog, "fitBy");
+        last->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(area->viewport()->rect().contains(
+            QRect(last->mapTo(area->viewport(), QPoint(0, 0)), last->size())));
+        Edit(*dialog, "start")->setFocus(Qt::BacktabFocusReason);
+        QTRY_COMPARE(area->verticalScrollBar()->value(), 0);
+    }
+
     void tabOrder()
     {
         auto dialog = OpenDialog();
@@ -649,8 +1029,7 @@ private slots:
         }
         QCOMPARE(order,
             (QStringList { "start", "end", "width", "height", "quality", "interval", "frameRate",
-                "ok", "cancel", "reset", "format", "replay", "gifQuality", "sizeLimit",
-                "fitBy" }));
+                "ok", "cancel", "reset", "format", "replay", "gifQuality", "sizeLimit", "fitBy" }));
         QCOMPARE(QApplication::focusWidget(), Edit(*dialog, "start"));
 
         // Shift+Tab walks the same controls backwards, leaving none out.
