@@ -4,14 +4,18 @@
 #include "engine/SettingsText.h"
 #include "engine/ToolCommandLines.h"
 #include "engine/ToolRunner.h"
+#include "engine/TrialFile.h"
 #include "platform/AsciiText.h"
 #include "platform/CHandles.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TempFolder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,8 +99,10 @@ struct ToolSet
 };
 
 // The image tool could not fit the animation into its -max-size (`reason` says how small it
-// got): the frames are taken again, fewer and then smaller, until a GIF fits well. The
-// output holds the last GIF that fitted.
+// got): the frames are taken again, fewer and then smaller, until a GIF fits well. Trials
+// are written under hidden names beside the output, and only the last one that fitted is
+// renamed into place, once the file has succeeded: a stop or a failure leaves the output as
+// it was.
 bool FitByLoweringFrames(const std::string& inputPath, const std::string& outputPath,
     const std::string& videoOptions, const std::string& imageOptions, const ToolSet& tools,
     const std::atomic<bool>& stopped, const ToolObserver& observer, ToolProcesses* owner,
@@ -118,9 +124,16 @@ bool FitByLoweringFrames(const std::string& inputPath, const std::string& output
     const std::string firstDelay = OptionValue(imageOptions, "-delay");
     int keptQuality = 0;
     FrameFitting::Step last = first;
+    std::optional<TrialFile> kept; // the last GIF that fitted
+    std::optional<TrialFile> trial;
     while (const std::optional<FrameFitting::Step> step = fitting.Next()) {
         if (stopped)
             return false;
+        trial.emplace(outputPath);
+        if (trial->Path().empty()) {
+            *reason = trial->Error();
+            return false;
+        }
         DeleteTempFrames(&stopped);
         std::string video = WithOption(videoOptions, "-r", FormatFixed2(step->Rate));
         if (step->Width != width || step->Height != height)
@@ -140,11 +153,14 @@ bool FitByLoweringFrames(const std::string& inputPath, const std::string& output
         std::string why;
         int quality = 0;
         const bool fits = RunToSuccess(
-            AnimationImageCommandLine(tools.Image, image, tools.Wildcard, outputPath),
+            AnimationImageCommandLine(tools.Image, image, tools.Wildcard, trial->Path()),
             "imgconv.dll", ConversionPhase::Gif, observer, owner, &why, &quality);
+        if (stopped)
+            return false;
         if (fits) {
-            fitting.Record(*step, true, FileBytes(outputPath));
+            fitting.Record(*step, true, FileBytes(trial->Path()));
             keptQuality = quality;
+            kept = std::move(trial);
         } else if (ParseCannotFit(why, &smallest)) {
             fitting.Record(*step, false, smallest);
             last = *step;
@@ -153,19 +169,25 @@ bool FitByLoweringFrames(const std::string& inputPath, const std::string& output
             return false;
         }
     }
-    const std::optional<FrameFitting::Step> kept = fitting.Fitted();
-    if (!kept) {
+    const std::optional<FrameFitting::Step> keptStep = fitting.Fitted();
+    if (!keptStep || !kept) {
         if (!(last == first))
             *reason = "cannot fit in " + FormatInteger(budget) + " bytes even at "
                 + fitting.GivenUp(last) + ": the smallest GIF takes " + FormatInteger(smallest)
                 + " bytes";
         return false;
     }
+    if (stopped)
+        return false;
+    if (!kept->MoveTo(outputPath)) {
+        *reason = "cannot write " + outputPath + ": " + std::strerror(errno);
+        return false;
+    }
     reason->clear();
     if (fitted)
         *fitted = "fitted: "
             + (keptQuality > 0 ? "quality " + FormatInteger(keptQuality) + ", " : std::string())
-            + fitting.GivenUp(*kept);
+            + fitting.GivenUp(*keptStep);
     return true;
 }
 

@@ -4,6 +4,8 @@
 #include "platform/TempFolder.h"
 #include "tests/support/ProgramCopy.h"
 #include "tests/support/RecordingHost.h"
+#include "tests/support/ScriptFiles.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +217,81 @@ TEST_F(JobEndToEnd, ASizeLimitThatQualityCannotMeetIsMetByFewerAndSmallerFrames)
         EXPECT_NE(host.fitted[0].find(" fps"), std::string::npos) << host.fitted[0];
         // Fewer frames, each shown longer: the GIF lasts as long as the clip.
         EXPECT_NEAR(GifDuration(gif), 200, 20);
+    }
+}
+
+// The image tool as a script, so that the fitting's trials come in a known order: the plain
+// conversion cannot fit, the first trial (5 fps) fits, far below the limit, and the next
+// one (7 fps, between the two) is stopped or fails. Either way the earlier GIF stays as it
+// was, or no GIF is made where there was none, and no trial is left beside it.
+TEST_F(JobEndToEnd, AStoppedOrFailedFittingLeavesTheEarlierGif)
+{
+    const fs::path bin = s_dir / "bin scripted";
+    fs::create_directories(bin);
+    fs::create_symlink(fs::path(SABLEWICK_BIN_DIR) / "video.dll", bin / "video.dll");
+    test_files::WriteScript(bin / "imgconv.dll",
+        "dir=$(dirname \"$0\")\n"
+        "n=$(($(cat \"$dir/runs\" 2>/dev/null || echo 0) + 1)); echo $n > \"$dir/runs\"\n"
+        "for a in \"$@\"; do out=$a; done\n"
+        "case $n in\n"
+        "1) echo 'imgconv: cannot fit in 150000 bytes: the smallest GIF, at quality 1, takes "
+        "600000 bytes' >&2; exit 1;;\n"
+        "2) printf 'GIF89a trial' > \"$out\"; exit 0;;\n"
+        "esac\n"
+        "if [ \"$(cat \"$dir/third\")\" = stop ]; then touch \"$dir/waiting\"; exec sleep 60; fi\n"
+        "echo \"imgconv: cannot write $out: No space left on device\" >&2; exit 1\n");
+    std::ofstream(bin / "TellurvaneInfo.ini")
+        << "[TellurvaneInfo]\nStart=0\nEnd=Default\nResolutionX=Default\nResolutionY=Default\n"
+           "VBRValue=Default\nImagesPerSecond=0.10\nTimeDelay=0.00\nFileFormat=0\nLoop=0\n"
+           "MaxSize=150k\nFitBy=frames\n";
+    SetProgramFolderForTesting(bin.string());
+
+    const std::string earlier = "GIF89a the GIF the user had";
+    const struct
+    {
+        const char* third; // what the third trial does: "stop" or "fail"
+        bool hadGif;
+    } cases[] = { { "stop", true }, { "stop", false }, { "fail", true } };
+    for (const auto& c : cases) {
+        const std::string name = std::string("out trial ") + c.third + (c.hadGif ? " had" : "");
+        SCOPED_TRACE(name);
+        fs::remove(bin / "runs");
+        fs::remove(bin / "waiting");
+        std::ofstream(bin / "third") << c.third;
+        const fs::path out = s_dir / name;
+        fs::create_directories(out);
+        if (c.hadGif)
+            std::ofstream(out / "clip 1.gif", std::ios::binary) << earlier;
+        RecordingHost host;
+        host.folder = out.string();
+        host.rows = { (s_dir / "in put" / "clip 1.mp4").string() };
+        ConversionController controller(host);
+        ASSERT_TRUE(controller.StartConversion());
+        if (std::string(c.third) == "stop") {
+            ASSERT_TRUE(test_files::AwaitPath(bin / "waiting", 120s));
+            controller.StopConversion();
+        } else {
+            ASSERT_TRUE(host.Pump([&] { return host.ended; }, 120s));
+            EXPECT_EQ(host.results, std::vector<std::string>({ "failed" }));
+            ASSERT_EQ(host.reasons.size(), 1u);
+            EXPECT_NE(host.reasons[0].find("No space left on device"), std::string::npos)
+                << host.reasons[0];
+        }
+        EXPECT_EQ(test_files::ReadFile(bin / "runs"), "3\n");
+        // The worker removes its trials as soon as their tool has ended.
+        const auto files = [&] {
+            std::vector<std::string> names;
+            for (const auto& e : fs::directory_iterator(out))
+                names.push_back(e.path().filename().string());
+            return names;
+        };
+        const std::vector<std::string> expected
+            = c.hadGif ? std::vector<std::string> { "clip 1.gif" } : std::vector<std::string> {};
+        EXPECT_TRUE(test_wait::Until([&] { return files() == expected; }))
+            << testing::PrintToString(files());
+        if (c.hadGif) {
+            EXPECT_EQ(test_files::ReadFile(out / "clip 1.gif"), earlier);
+        }
     }
 }
 
