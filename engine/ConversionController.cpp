@@ -215,8 +215,8 @@ void ConversionController::Worker(ConversionJob job, std::shared_ptr<Mailbox> ma
         }
         std::string reason;
         std::string fitted;
-        const bool ok = ConvertFile(e.InputPath, e.OutputPath, e.VideoOptions, e.ImageOptions,
-            job.Mode, *stopped, observer, tools.get(), &reason, job.FitByFrames, &fitted);
+        const bool ok = ConvertFile(e.InputPath, e.OutputPath, e.Options, job.Mode, *stopped,
+            observer, tools.get(), &reason, job.FitByFrames, &fitted);
         const FileResult result = ok ? FileResult::Succeeded : FileResult::Failed;
         if (ok && !fitted.empty())
             mailbox->Send([i, fitted](ConversionHost& host) { host.FileFitted(i, fitted); });

@@ -96,6 +96,7 @@ struct ToolSet
     std::string Image;
     std::string Pattern;
     std::string Wildcard;
+    std::string FirstFrame; // the first frame by Pattern
 };
 
 // The image tool could not fit the animation into its -max-size (`reason` says how small it
@@ -104,24 +105,21 @@ struct ToolSet
 // renamed into place, once the file has succeeded: a stop or a failure leaves the output as
 // it was.
 bool FitByLoweringFrames(const std::string& inputPath, const std::string& outputPath,
-    const std::string& videoOptions, const std::string& imageOptions, const ToolSet& tools,
-    const std::atomic<bool>& stopped, const ToolObserver& observer, ToolProcesses* owner,
-    std::string* reason, std::string* fitted)
+    const ToolOptions& options, const ToolSet& tools, const std::atomic<bool>& stopped,
+    const ToolObserver& observer, ToolProcesses* owner, std::string* reason, std::string* fitted)
 {
     long long smallest = 0;
-    long long budget = 0;
     int width = 0;
     int height = 0;
-    const double firstRate = RealValue(OptionValue(videoOptions, "-r"));
-    if (!ParseCannotFit(*reason, &smallest)
-        || !ParseByteSize(OptionValue(imageOptions, "-max-size"), &budget) || firstRate <= 0
-        || !ReadPngSize(FolderOf(tools.Pattern) + "DasmereTemp00000001.png", &width, &height))
+    // The rate as the video tool was given it, to two decimals.
+    const double firstRate = std::round(options.Rate * 100) / 100;
+    const long long budget = options.MaxSize;
+    if (!ParseCannotFit(*reason, &smallest) || budget <= 0 || firstRate <= 0
+        || !ReadPngSize(tools.FirstFrame, &width, &height))
         return false;
     const FrameFitting::Step first { firstRate, width, height };
     FrameFitting fitting(budget, first);
     fitting.Record(first, false, smallest);
-    // A GIF frame rate of the settings keeps the GIF's length: fewer frames show longer.
-    const std::string firstDelay = OptionValue(imageOptions, "-delay");
     int keptQuality = 0;
     FrameFitting::Step last = first;
     std::optional<TrialFile> kept; // the last GIF that fitted
@@ -135,25 +133,25 @@ bool FitByLoweringFrames(const std::string& inputPath, const std::string& output
             return false;
         }
         DeleteTempFrames(&stopped);
-        std::string video = WithOption(videoOptions, "-r", FormatFixed2(step->Rate));
-        if (step->Width != width || step->Height != height)
-            video = WithOption(video, "-s",
-                FormatInteger(step->Width) + "x" + FormatInteger(step->Height),
-                { "-qscale", "-r" });
-        std::string image = imageOptions;
-        if (!firstDelay.empty()) {
-            const double delay = RealValue(firstDelay) * firstRate / step->Rate;
-            image = WithOption(image, "-delay",
-                FormatInteger(std::clamp<long long>(std::llround(delay), 1, 65535)));
+        ToolOptions trialOptions = options;
+        trialOptions.Rate = step->Rate;
+        if (step->Width != width || step->Height != height) {
+            trialOptions.Width = FormatInteger(step->Width);
+            trialOptions.Height = FormatInteger(step->Height);
         }
-        if (!RunToSuccess(VideoCommandLine(tools.Video, inputPath, video, tools.Pattern),
+        // A GIF frame rate of the settings keeps the GIF's length: fewer frames show longer.
+        if (options.Delay)
+            trialOptions.Delay = std::clamp<long long>(
+                std::llround(static_cast<double>(*options.Delay) * firstRate / step->Rate), 1,
+                65535);
+        if (!RunToSuccess(VideoCommandLine(tools.Video, inputPath, trialOptions, tools.Pattern),
                 "video.dll", ConversionPhase::Frames, observer, owner, reason)
             || stopped)
             return false;
         std::string why;
         int quality = 0;
         const bool fits = RunToSuccess(
-            AnimationImageCommandLine(tools.Image, image, tools.Wildcard, trial->Path()),
+            AnimationImageCommandLine(tools.Image, trialOptions, tools.Wildcard, trial->Path()),
             "imgconv.dll", ConversionPhase::Gif, observer, owner, &why, &quality);
         if (stopped)
             return false;
@@ -214,9 +212,9 @@ void DeleteTempFramesIn(const std::string& folder, const std::atomic<bool>* stop
 }
 
 bool ConvertFile(const std::string& inputPath, const std::string& outputPath,
-    const std::string& videoOptions, const std::string& imageOptions, const std::string& mode,
-    const std::atomic<bool>& stopped, const ToolObserver& observer, ToolProcesses* owner,
-    std::string* reason, bool fitByFrames, std::string* fitted)
+    const ToolOptions& options, const std::string& mode, const std::atomic<bool>& stopped,
+    const ToolObserver& observer, ToolProcesses* owner, std::string* reason, bool fitByFrames,
+    std::string* fitted)
 {
     std::string ignored;
     if (!reason)
@@ -237,7 +235,7 @@ bool ConvertFile(const std::string& inputPath, const std::string& outputPath,
 
     if (EqualsIgnoringCase(mode, "No"))
         return RunToSuccess(
-            VideoCommandLine(videoTool, inputPath, videoOptions, NumberedOutputPattern(outputPath)),
+            VideoCommandLine(videoTool, inputPath, options, NumberedOutputPattern(outputPath)),
             "video.dll", ConversionPhase::Frames, observer, owner, reason);
 
     const bool still = EqualsIgnoringCase(mode, "StillGIF");
@@ -255,26 +253,24 @@ bool ConvertFile(const std::string& inputPath, const std::string& outputPath,
     }
     // Frames left over from an earlier run would slip into this GIF.
     DeleteTempFrames(&stopped);
-    bool ok = RunToSuccess(VideoCommandLine(videoTool, inputPath, videoOptions, pattern),
-        "video.dll", ConversionPhase::Frames, observer, owner, reason);
+    bool ok = RunToSuccess(VideoCommandLine(videoTool, inputPath, options, pattern), "video.dll",
+        ConversionPhase::Frames, observer, owner, reason);
     // A failed or stopped frame extraction leaves no half GIF behind.
     if (ok && !stopped) {
         const std::string imageLine = still
             ? StillGifImageCommandLine(
-                imageTool, wildcard, imageOptions, NumberedOutputPattern(outputPath))
-            : AnimationImageCommandLine(imageTool, imageOptions, wildcard, outputPath);
+                imageTool, wildcard, ImageArguments(options), NumberedOutputPattern(outputPath))
+            : AnimationImageCommandLine(imageTool, options, wildcard, outputPath);
         int keptQuality = 0;
         ok = RunToSuccess(
             imageLine, "imgconv.dll", ConversionPhase::Gif, observer, owner, reason, &keptQuality);
         // Below the quality it started from, the budget gave up quality.
-        const std::string startQuality = OptionValue(imageOptions, "-quality");
-        if (ok && fitted && keptQuality > 0
-            && keptQuality < (startQuality.empty() ? 90 : IntegerValue(startQuality)))
+        if (ok && fitted && keptQuality > 0 && keptQuality < options.Quality.value_or(90))
             *fitted = "fitted: quality " + FormatInteger(keptQuality);
         if (!ok && animation && fitByFrames && !stopped)
-            ok = FitByLoweringFrames(inputPath, outputPath, videoOptions, imageOptions,
-                { videoTool, imageTool, pattern, wildcard }, stopped, observer, owner, reason,
-                fitted);
+            ok = FitByLoweringFrames(inputPath, outputPath, options,
+                { videoTool, imageTool, pattern, wildcard, TempFramePath(1) }, stopped, observer,
+                owner, reason, fitted);
     } else {
         ok = false;
     }
