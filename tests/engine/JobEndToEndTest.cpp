@@ -7,6 +7,7 @@
 #include "tests/support/ScriptFiles.h"
 #include "tests/support/WaitUntil.h"
 
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,12 +49,12 @@ protected:
     void SetUp() override { SetProgramFolderForTesting((s_dir / "bin").string()); }
     void TearDown() override { SetProgramFolderForTesting(""); }
 
-    static void WriteSettings(int format)
+    static void WriteSettings(int format, const std::string& gifRate = "0.00")
     {
         std::ofstream(s_dir / "bin" / "TellurvaneInfo.ini")
             << "[TellurvaneInfo]\nStart=0\nEnd=Default\nResolutionX=Default\nResolutionY=Default\n"
-               "VBRValue=Default\nImagesPerSecond=0.10\nTimeDelay=0.00\nFileFormat="
-            << format << "\nLoop=0\n";
+               "VBRValue=Default\nImagesPerSecond=0.10\nTimeDelay="
+            << gifRate << "\nFileFormat=" << format << "\nLoop=0\n";
     }
 
     static fs::path s_dir;
@@ -154,17 +155,24 @@ TEST_F(JobEndToEnd, ALongClipMovesTheBarStepByStep)
     EXPECT_GE(inside.size(), 3u);
 }
 
-// The total of a GIF's frame delays, in hundredths of a second.
+// The total of a GIF's frame delays, in hundredths of a second, from each frame's graphic
+// control block as giflib reads them (-1 when it is no GIF).
 long long GifDuration(const fs::path& gif)
 {
-    std::ifstream in(gif, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    long long total = 0;
-    // Each frame's graphic control extension: 21 F9 04, flags, then the delay (little-endian).
-    for (std::size_t at = bytes.find("\x21\xF9\x04"); at != std::string::npos && at + 6 < bytes.size();
-         at = bytes.find("\x21\xF9\x04", at + 1))
-        total += static_cast<unsigned char>(bytes[at + 4])
-            + 256 * static_cast<unsigned char>(bytes[at + 5]);
+    int error = 0;
+    GifFileType* file = DGifOpenFileName(gif.c_str(), &error);
+    if (!file)
+        return -1;
+    long long total = -1;
+    if (DGifSlurp(file) == GIF_OK) {
+        total = 0;
+        for (int i = 0; i < file->ImageCount; ++i) {
+            GraphicsControlBlock block;
+            if (DGifSavedExtensionToGCB(file, i, &block) == GIF_OK)
+                total += block.DelayTime;
+        }
+    }
+    DGifCloseFile(file, &error);
     return total;
 }
 
@@ -180,13 +188,14 @@ TEST_F(JobEndToEnd, ASizeLimitThatQualityCannotMeetIsMetByFewerAndSmallerFrames)
     {
         const char* fitBy;
         bool fits;
-    } cases[] = {{"quality", false}, {"frames", true}};
+        const char* gifRate; // the GIF's own frame rate (TimeDelay), "" for the clip's
+    } cases[] = {{"quality", false, ""}, {"frames", true, ""}, {"frames", true, "10.00"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.fitBy);
-        WriteSettings(0);
+        SCOPED_TRACE(std::string(c.fitBy) + " " + c.gifRate);
+        WriteSettings(0, *c.gifRate ? c.gifRate : "0.00");
         std::ofstream(s_dir / "bin" / "TellurvaneInfo.ini", std::ios::app)
             << "MaxSize=150k\nFitBy=" << c.fitBy << "\n";
-        const fs::path out = s_dir / (std::string("out fit ") + c.fitBy);
+        const fs::path out = s_dir / (std::string("out fit ") + c.fitBy + c.gifRate);
         fs::create_directories(out);
         RecordingHost host;
         host.folder = out.string();
@@ -215,7 +224,9 @@ TEST_F(JobEndToEnd, ASizeLimitThatQualityCannotMeetIsMetByFewerAndSmallerFrames)
         ASSERT_EQ(host.fitted.size(), 1u);
         EXPECT_EQ(host.fitted[0].rfind("0 fitted: ", 0), 0u) << host.fitted[0];
         EXPECT_NE(host.fitted[0].find(" fps"), std::string::npos) << host.fitted[0];
-        // Fewer frames, each shown longer: the GIF lasts as long as the clip.
+        // Fewer frames, each shown longer: the GIF lasts as long as the 2 s clip, whether its
+        // delays follow the frame rate or a GIF frame rate of its own (10 fps: 10 hundredths
+        // per frame before the fitting).
         EXPECT_NEAR(GifDuration(gif), 200, 20);
     }
 }
