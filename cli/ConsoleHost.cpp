@@ -116,10 +116,13 @@ void ConsoleHost::PrintJson(int row, std::optional<FileResult> result)
         if (!m_numbered) {
             written.push_back(path);
         } else {
-            // STEM1.EXT onwards, one per frame taken; without a count, while they exist.
+            // STEM1.EXT onwards, one per frame shown (forwards then back, n frames show
+            // 2n-2); without a count, while they exist.
             const std::string pattern = NumberedOutputPattern(path);
             const std::size_t at = pattern.rfind("%d");
-            const long long count = report.Frames;
+            const long long count = m_edit.Order == FrameOrder::Bounce && report.Frames > 2
+                ? 2 * report.Frames - 2
+                : report.Frames;
             for (long long n = 1; count == 0 || n <= count; ++n) {
                 std::string numbered = pattern;
                 numbered.replace(at, 2, std::to_string(n));

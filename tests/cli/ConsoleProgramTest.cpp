@@ -238,6 +238,41 @@ TEST_F(ConsoleProgram, JsonTellsWhatAFittedGifGaveUp)
     EXPECT_LE(tight["bytes"].get<long long>(), whole * 7 / 10);
 }
 
+// One still GIF per frame shown: n frames forwards then back are 2n-2 files, and every one
+// of them is listed with its bytes.
+TEST_F(ConsoleProgram, JsonListsEveryFrameFileOfAFrameOrder)
+{
+    const struct
+    {
+        const char* order;
+        int files;
+    } cases[] = { { "", 5 }, { "--reverse", 5 }, { "--bounce", 8 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        const std::string folder = std::string("order") + c.order;
+        std::vector<std::string> args
+            = { "--json", "--format", "gif-frames", "--trim", "0-0.5", "--mkdir", "-o", folder };
+        if (*c.order)
+            args.push_back(c.order);
+        args.push_back(Clip());
+        const ProgramRun r = Piped(args);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        nlohmann::json line;
+        ASSERT_NO_THROW(line = nlohmann::json::parse(r.out)) << r.out;
+        nlohmann::json expected = nlohmann::json::array();
+        unsigned long long bytes = 0;
+        for (int n = 1; n <= c.files; ++n) {
+            const std::string name = folder + "/clip" + std::to_string(n) + ".gif";
+            expected.push_back(name);
+            bytes += fs::file_size(s_dir / name);
+        }
+        EXPECT_EQ(line["outputs"], expected) << line;
+        EXPECT_EQ(line["bytes"], bytes) << line;
+        EXPECT_EQ(std::distance(fs::directory_iterator(s_dir / folder), fs::directory_iterator()),
+            c.files);
+    }
+}
+
 // A WebM video, a type of the window's table, and a video under a name no table
 // knows both convert: FFmpeg decides what it can read. The help names the types.
 TEST_F(ConsoleProgram, EveryTypeFfmpegReadsConverts)
