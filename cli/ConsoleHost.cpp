@@ -253,6 +253,12 @@ void ConsoleHost::FileFailedBecause(int row, const std::string& reason)
         m_reasons[static_cast<std::size_t>(row)] = reason;
 }
 
+void ConsoleHost::FileFramesTaken(int row, long long frames)
+{
+    if (row >= 0 && row < RowCount())
+        m_frames[static_cast<std::size_t>(row)] = frames;
+}
+
 void ConsoleHost::FileFitted(int row, const std::string& note)
 {
     if (row >= 0 && row < RowCount())

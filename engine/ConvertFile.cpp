@@ -34,10 +34,11 @@ std::string WithoutToolName(const std::string& line)
     return line;
 }
 
-// `keptQuality` (when given) gets the quality a size budget kept, when the tool says it.
+// `keptQuality` (when given) gets the quality a size budget kept, when the tool says it;
+// `framesDone` (when given) the frames the tool last said it had done.
 bool RunToSuccess(const std::string& commandLine, const std::string& toolName,
     ConversionPhase phase, const ToolObserver& observer, ToolProcesses* owner, std::string* reason,
-    int* keptQuality = nullptr)
+    int* keptQuality = nullptr, long long* framesDone = nullptr)
 {
     if (observer.Started)
         observer.Started(commandLine);
@@ -49,6 +50,8 @@ bool RunToSuccess(const std::string& commandLine, const std::string& toolName,
         long long expected = 0;
         int trial = 0;
         if (ParseProgressLine(line, &done, &expected, &trial)) {
+            if (framesDone)
+                *framesDone = done;
             if (observer.Progressed)
                 observer.Progressed(phase, done, expected, trial);
             return;
@@ -106,7 +109,8 @@ struct ToolSet
 // it was.
 bool FitByLoweringFrames(const std::string& inputPath, const std::string& outputPath,
     const ToolOptions& options, const ToolSet& tools, const std::atomic<bool>& stopped,
-    const ToolObserver& observer, ToolProcesses* owner, std::string* reason, std::string* fitted)
+    const ToolObserver& observer, ToolProcesses* owner, std::string* reason, std::string* fitted,
+    long long* frames)
 {
     long long smallest = 0;
     int width = 0;
@@ -123,6 +127,7 @@ bool FitByLoweringFrames(const std::string& inputPath, const std::string& output
     int keptQuality = 0;
     FrameFitting::Step last = first;
     std::optional<TrialFile> kept; // the last GIF that fitted
+    long long keptFrames = 0; // and the frames it was made from
     std::optional<TrialFile> trial;
     while (const std::optional<FrameFitting::Step> step = fitting.Next()) {
         if (stopped)
@@ -144,8 +149,10 @@ bool FitByLoweringFrames(const std::string& inputPath, const std::string& output
             trialOptions.Delay = std::clamp<long long>(
                 std::llround(static_cast<double>(*options.Delay) * firstRate / step->Rate), 1,
                 65535);
+        long long trialFrames = 0;
         if (!RunToSuccess(VideoCommandLine(tools.Video, inputPath, trialOptions, tools.Pattern),
-                "video.dll", ConversionPhase::Frames, observer, owner, reason)
+                "video.dll", ConversionPhase::Frames, observer, owner, reason, nullptr,
+                &trialFrames)
             || stopped)
             return false;
         std::string why;
@@ -158,6 +165,7 @@ bool FitByLoweringFrames(const std::string& inputPath, const std::string& output
         if (fits) {
             fitting.Record(*step, true, FileBytes(trial->Path()));
             keptQuality = quality;
+            keptFrames = trialFrames;
             kept = std::move(trial);
         } else if (ParseCannotFit(why, &smallest)) {
             fitting.Record(*step, false, smallest);
@@ -182,6 +190,8 @@ bool FitByLoweringFrames(const std::string& inputPath, const std::string& output
         return false;
     }
     reason->clear();
+    if (frames)
+        *frames = keptFrames;
     if (fitted)
         *fitted = "fitted: "
             + (keptQuality > 0 ? "quality " + FormatInteger(keptQuality) + ", " : std::string())
@@ -214,7 +224,7 @@ void DeleteTempFramesIn(const std::string& folder, const std::atomic<bool>* stop
 bool ConvertFile(const std::string& inputPath, const std::string& outputPath,
     const ToolOptions& options, const std::string& mode, const std::atomic<bool>& stopped,
     const ToolObserver& observer, ToolProcesses* owner, std::string* reason, bool fitByFrames,
-    std::string* fitted)
+    std::string* fitted, long long* frames)
 {
     std::string ignored;
     if (!reason)
@@ -222,6 +232,8 @@ bool ConvertFile(const std::string& inputPath, const std::string& outputPath,
     reason->clear();
     if (fitted)
         fitted->clear();
+    if (frames)
+        *frames = 0;
     const std::string videoTool = ToolPath("video");
     const std::string imageTool = ToolPath("imgconv");
     if (stopped)
@@ -270,7 +282,7 @@ bool ConvertFile(const std::string& inputPath, const std::string& outputPath,
         if (!ok && animation && fitByFrames && !stopped)
             ok = FitByLoweringFrames(inputPath, outputPath, options,
                 { videoTool, imageTool, pattern, wildcard, TempFramePath(1) }, stopped, observer,
-                owner, reason, fitted);
+                owner, reason, fitted, frames);
     } else {
         ok = false;
     }

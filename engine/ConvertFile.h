@@ -28,11 +28,13 @@ struct ToolObserver
 // With `fitByFrames`, an animation that the image tool cannot fit into its size limit even at
 // the lowest quality is made again from fewer and smaller frames (see FrameFitting);
 // `fitted` (when given) then gets what was given up ("fitted: 8 fps, 400×225"), and stays
-// empty when nothing was.
+// empty when nothing was; `frames` (when given) gets the frames the fitted GIF was made from,
+// 0 when the GIF was not made again.
 bool ConvertFile(const std::string& inputPath, const std::string& outputPath,
     const ToolOptions& options, const std::string& mode, const std::atomic<bool>& stopped,
     const ToolObserver& observer = {}, ToolProcesses* owner = nullptr,
-    std::string* reason = nullptr, bool fitByFrames = false, std::string* fitted = nullptr);
+    std::string* reason = nullptr, bool fitByFrames = false, std::string* fitted = nullptr,
+    long long* frames = nullptr);
 
 // Removes every temporary frame (DasmereTemp*.png) of the private temporary
 // folder; gives up, leaving the rest, once `stopped` (when given) is set.

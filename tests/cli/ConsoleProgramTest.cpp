@@ -238,6 +238,22 @@ TEST_F(ConsoleProgram, JsonTellsWhatAFittedGifGaveUp)
     EXPECT_LE(tight["bytes"].get<long long>(), whole * 7 / 10);
 }
 
+// A GIF made again from fewer frames to fit says so, and tells the frames it was made from.
+TEST_F(ConsoleProgram, JsonTellsTheFramesOfAGifFittedByFrames)
+{
+    const fs::path noisy = s_dir / "noisy.mp4";
+    ASSERT_TRUE(test_program::MakeClip(noisy, "testsrc2=s=320x180:r=10:d=2,noise=alls=20:allf=t"));
+    const ProgramRun r = Piped({ "--json", "--max-size", "150k", "--fit-by", "frames", "--mkdir",
+        "-o", "fit-frames", noisy.string() });
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    nlohmann::json line;
+    ASSERT_NO_THROW(line = nlohmann::json::parse(r.out)) << r.out;
+    ASSERT_TRUE(line["fitted"].is_string()) << line;
+    // 2 s at the 5 fps it gave up to, not the 20 frames of the first extraction.
+    EXPECT_NE(line["fitted"].get<std::string>().find("5 fps"), std::string::npos) << line;
+    EXPECT_EQ(line["frames"], 10) << line;
+}
+
 // One still GIF per frame shown: n frames forwards then back are 2n-2 files, and every one
 // of them is listed with its bytes.
 TEST_F(ConsoleProgram, JsonListsEveryFrameFileOfAFrameOrder)
