@@ -55,7 +55,11 @@ int RunEstimates(const std::vector<std::string>& names, const std::vector<std::s
                 line["reason"] = reason.empty() ? "the tools failed" : reason;
                 status = 1;
             }
-            std::fprintf(out, "%s\n", line.dump().c_str());
+            // As the conversion's lines: a reason a tool printed may hold bytes that are not
+            // UTF-8, and those are shown, not kept.
+            std::fprintf(out, "%s\n",
+                line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+                    .c_str());
             std::fflush(out);
             continue;
         }

@@ -20,10 +20,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// The tool's message without the tool's name before it ("video.dll: has no video
-// stream" says "has no video stream").
 std::string WithoutToolName(const std::string& line)
 {
     for (const char* name : { "video.dll: ", "imgconv.dll: ", "imgconv: " }) {
@@ -33,6 +29,8 @@ std::string WithoutToolName(const std::string& line)
     }
     return line;
 }
+
+namespace {
 
 // `keptQuality` (when given) gets the quality a size budget kept, when the tool says it;
 // `framesDone` (when given) the frames the tool last said it had done.

@@ -36,6 +36,10 @@ bool ConvertFile(const std::string& inputPath, const std::string& outputPath,
     std::string* reason = nullptr, bool fitByFrames = false, std::string* fitted = nullptr,
     long long* frames = nullptr);
 
+// A tool's message without the tool's name before it ("video.dll: has no video stream" says
+// "has no video stream").
+std::string WithoutToolName(const std::string& line);
+
 // Removes every temporary frame (DasmereTemp*.png) of the private temporary
 // folder; gives up, leaving the rest, once `stopped` (when given) is set.
 void DeleteTempFrames(const std::atomic<bool>* stopped = nullptr);

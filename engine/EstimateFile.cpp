@@ -1,6 +1,7 @@
 #include "engine/EstimateFile.h"
 
 #include "engine/ConversionJob.h"
+#include "engine/ConvertFile.h"
 #include "engine/SampleFolder.h"
 #include "engine/ToolCommandLines.h"
 #include "engine/ToolRunner.h"
@@ -28,7 +29,7 @@ bool RunSamplingTool(
         owner);
     if (exit.Succeeded())
         return true;
-    *reason = lastLine.empty() ? "a tool failed" : lastLine;
+    *reason = lastLine.empty() ? "a tool failed" : WithoutToolName(lastLine);
     return false;
 }
 
