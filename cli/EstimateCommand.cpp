@@ -9,12 +9,37 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// As the conversion's lines: a reason a tool printed may hold bytes that are not UTF-8,
+// and those are shown, not kept.
+void PrintJsonLine(std::FILE* out, const Json& line)
+{
+    std::fprintf(out, "%s\n", line.dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
+    std::fflush(out);
+}
+
+Json EmptyLine(const std::string& name)
+{
+    Json line;
+    line["input"] = Json::parse(JsonNameText(name));
+    for (const char* key : { "bytes", "low", "high", "frames", "width", "height", "seconds" })
+        line[key] = nullptr;
+    return line;
+}
+
+} // namespace
+
 int RunEstimates(const std::vector<std::string>& names, const std::vector<std::string>& paths,
     const ConversionSettings& settings, const FileEdit& edit, long long budget, bool json,
-    const std::atomic<bool>& interrupted, std::FILE* out, std::FILE* err)
+    const std::atomic<bool>& interrupted, std::FILE* out, std::FILE* err,
+    const std::function<void(ToolProcesses&)>& onJobControl)
 {
     int status = 0;
-    for (std::size_t i = 0; i < paths.size() && !interrupted; ++i) {
+    std::size_t i = 0;
+    for (; i < paths.size() && !interrupted; ++i) {
         const SampleJob job = SampleJobFor(paths[i], settings, edit);
         ToolProcesses tools;
         std::atomic<bool> stopped { false };
@@ -31,14 +56,15 @@ int RunEstimates(const std::vector<std::string>& names, const std::vector<std::s
                 stopped = true;
                 tools.EndAll();
             }
+            if (onJobControl && !stopped)
+                onJobControl(tools);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         worker.join();
         if (stopped)
             break;
         if (json) {
-            nlohmann::ordered_json line;
-            line["input"] = nlohmann::ordered_json::parse(JsonNameText(names[i]));
+            Json line = EmptyLine(names[i]);
             if (estimate.Valid) {
                 line["bytes"] = estimate.Bytes;
                 line["low"] = estimate.Low;
@@ -49,18 +75,10 @@ int RunEstimates(const std::vector<std::string>& names, const std::vector<std::s
                 line["seconds"] = estimate.Seconds;
                 line["reason"] = nullptr;
             } else {
-                for (const char* key :
-                    { "bytes", "low", "high", "frames", "width", "height", "seconds" })
-                    line[key] = nullptr;
                 line["reason"] = reason.empty() ? "the tools failed" : reason;
                 status = 1;
             }
-            // As the conversion's lines: a reason a tool printed may hold bytes that are not
-            // UTF-8, and those are shown, not kept.
-            std::fprintf(out, "%s\n",
-                line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-                    .c_str());
-            std::fflush(out);
+            PrintJsonLine(out, line);
             continue;
         }
         if (!estimate.Valid) {

@@ -293,4 +293,32 @@ TEST_F(ConsoleEstimate, ReasonsThatAreNotUtf8StillGiveEveryJsonLine)
     EXPECT_TRUE(lines[2]["reason"].is_null()) << lines[2];
 }
 
+// Ctrl+Z stops the estimate's tools with the program (they run in process groups of their
+// own, which the terminal's stop does not reach), and fg continues them.
+TEST_F(ConsoleEstimate, AJobControlStopPausesTheToolsWithTheProgram)
+{
+    const fs::path out = s_dir / "paused.out";
+    const pid_t pid
+        = Start({ "--estimate", "--rate", "25", (s_dir / "long.mp4").string() }, out, true);
+    const std::vector<pid_t> tools = AwaitTools(pid);
+    ASSERT_FALSE(tools.empty()) << "no tool started";
+    ::kill(pid, SIGTSTP);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    const auto stopped = [](pid_t tool) { return test_processes::State(tool) == 'T'; };
+    for (pid_t tool : tools)
+        EXPECT_TRUE(test_wait::Until([&] { return stopped(tool); }))
+            << "tool " << tool << " went on";
+    ::kill(pid, SIGCONT);
+    for (pid_t tool : tools)
+        EXPECT_TRUE(test_wait::Until([&] { return !stopped(tool); }))
+            << "tool " << tool << " stayed stopped";
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(test_files::ReadFile(out).find(" to convert\n"), std::string::npos)
+        << test_files::ReadFile(out);
+}
+
 } // namespace
