@@ -35,10 +35,12 @@ Json EmptyLine(const std::string& name)
 int RunEstimates(const std::vector<std::string>& names, const std::vector<std::string>& paths,
     const ConversionSettings& settings, const FileEdit& edit, long long budget, bool json,
     const std::atomic<bool>& interrupted, std::FILE* out, std::FILE* err,
+    const std::function<std::string()>& stopReason,
     const std::function<void(ToolProcesses&)>& onJobControl)
 {
     int status = 0;
     std::size_t i = 0;
+    bool cutShort = false;
     for (; i < paths.size() && !interrupted; ++i) {
         const SampleJob job = SampleJobFor(paths[i], settings, edit);
         ToolProcesses tools;
@@ -61,8 +63,10 @@ int RunEstimates(const std::vector<std::string>& names, const std::vector<std::s
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         worker.join();
-        if (stopped)
+        if (stopped) {
+            cutShort = true;
             break;
+        }
         if (json) {
             Json line = EmptyLine(names[i]);
             if (estimate.Valid) {
@@ -92,6 +96,15 @@ int RunEstimates(const std::vector<std::string>& names, const std::vector<std::s
             line += "; the GIF made without --max-size " + BudgetVerdict(estimate, budget);
         std::fprintf(out, "%s\n", line.c_str());
         std::fflush(out);
+    }
+    // Stopped: the file cut short and those never started, each with its line.
+    if (json && interrupted) {
+        const std::string why = stopReason ? stopReason() : std::string("stopped");
+        for (std::size_t rest = i; rest < paths.size(); ++rest) {
+            Json line = EmptyLine(names[rest]);
+            line["reason"] = (rest == i && cutShort ? "" : "not started: ") + why;
+            PrintJsonLine(out, line);
+        }
     }
     return status;
 }

@@ -166,7 +166,8 @@ int main(int argc, char** argv)
         const long long budget = options.MaxSize.empty() ? 0 : std::stoll(options.MaxSize);
         const int status = RunEstimates(
             options.Files, paths, settings, options.Edit, budget, options.Json, g_interrupted,
-            stdout, stderr, [](ToolProcesses& tools) {
+            stdout, stderr, [] { return std::string("stopped by ") + SignalName(g_signal); },
+            [](ToolProcesses& tools) {
                 StopForJobControl([&tools](bool paused) { tools.SetPaused(paused); });
             });
         if (g_interrupted)

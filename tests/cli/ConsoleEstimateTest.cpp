@@ -293,6 +293,41 @@ TEST_F(ConsoleEstimate, ReasonsThatAreNotUtf8StillGiveEveryJsonLine)
     EXPECT_TRUE(lines[2]["reason"].is_null()) << lines[2];
 }
 
+// With --json a stop by any of the stopping signals gives every file its line, as a
+// conversion does: the file cut short, then those never started.
+TEST_F(ConsoleEstimate, AStopGivesEveryFileAJsonLine)
+{
+    const std::string clip = (s_dir / "long.mp4").string();
+    const struct
+    {
+        int signal;
+        const char* name;
+        int status;
+    } cases[]
+        = { { SIGINT, "SIGINT", 130 }, { SIGHUP, "SIGHUP", 129 }, { SIGTERM, "SIGTERM", 130 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = s_dir / "stopped.out";
+        const pid_t pid
+            = Start({ "--estimate", "--json", "--rate", "25", clip, Clip() }, out, false);
+        ASSERT_FALSE(AwaitTools(pid).empty()) << "no tool started";
+        ::kill(pid, c.signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        const std::vector<nlohmann::json> lines = JsonLines(test_files::ReadFile(out));
+        ASSERT_EQ(lines.size(), 2u) << test_files::ReadFile(out);
+        EXPECT_EQ(lines[0]["input"], clip);
+        EXPECT_EQ(lines[0]["reason"], std::string("stopped by ") + c.name);
+        EXPECT_EQ(lines[1]["input"], Clip());
+        EXPECT_EQ(lines[1]["reason"], std::string("not started: stopped by ") + c.name);
+        for (const nlohmann::json& line : lines)
+            EXPECT_TRUE(line["bytes"].is_null()) << line;
+        EXPECT_TRUE(test_wait::Until([] { return FilesUnder(Tmp()).empty(); }));
+    }
+}
+
 // Ctrl+Z stops the estimate's tools with the program (they run in process groups of their
 // own, which the terminal's stop does not reach), and fg continues them.
 TEST_F(ConsoleEstimate, AJobControlStopPausesTheToolsWithTheProgram)
