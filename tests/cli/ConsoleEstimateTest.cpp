@@ -293,6 +293,33 @@ TEST_F(ConsoleEstimate, ReasonsThatAreNotUtf8StillGiveEveryJsonLine)
     EXPECT_TRUE(lines[2]["reason"].is_null()) << lines[2];
 }
 
+// What cannot be estimated says why, file by file: a format that is no animation, an edit
+// the clip cannot take.
+TEST_F(ConsoleEstimate, RefusalsSayWhy)
+{
+    const struct
+    {
+        std::vector<std::string> options;
+        const char* reason;
+    } cases[] = {
+        { { "--format", "jpg" }, "only an animated GIF is estimated" },
+        { { "--crop", "500:500:0:0" }, "lies outside the 160x120 picture" },
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = { "--estimate", "--json" };
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(Clip());
+        const ProgramRun r = Run(args);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        const std::vector<nlohmann::json> lines = JsonLines(r.out);
+        ASSERT_EQ(lines.size(), 1u) << r.out << r.err;
+        ASSERT_TRUE(lines[0]["reason"].is_string()) << lines[0];
+        EXPECT_NE(lines[0]["reason"].get<std::string>().find(c.reason), std::string::npos)
+            << lines[0];
+        EXPECT_TRUE(FilesUnder(Tmp()).empty());
+    }
+}
+
 // With --json a stop by any of the stopping signals gives every file its line, as a
 // conversion does: the file cut short, then those never started.
 TEST_F(ConsoleEstimate, AStopGivesEveryFileAJsonLine)
