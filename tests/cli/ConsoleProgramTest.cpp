@@ -397,6 +397,23 @@ TEST_F(ConsoleProgram, QuietPrintsOnlyFailuresAndVerboseTheCommandLines)
 }
 
 // On a terminal: one line per file, rewritten in place, then its result.
+// A name's control bytes could recolour or retitle the terminal: there they are shown
+// escaped, as `ls -b` does; a pipe gets the bytes as they are.
+TEST_F(ConsoleProgram, ControlBytesOfANameAreEscapedOnATerminal)
+{
+    const fs::path odd = s_dir / "red\033[31m\033]0;title\a.mp4";
+    fs::copy_file(Clip(), odd, fs::copy_options::overwrite_existing);
+    const ProgramRun r = OnTerminal({ "--mkdir", "-o", "escaped", odd.string() });
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string shown = (s_dir / "red\\033[31m\\033]0;title\\007.mp4").string();
+    EXPECT_NE(r.out.find(shown + ": Success"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\033[31m"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\033]0;"), std::string::npos) << r.out;
+
+    const ProgramRun piped = Piped({ "-o", "escaped", odd.string() });
+    EXPECT_NE(piped.out.find(odd.string() + ": Success"), std::string::npos) << piped.out;
+}
+
 TEST_F(ConsoleProgram, ALiveLineOnlyOnATerminal)
 {
     const ProgramRun r = OnTerminal({"-o", ".", Clip()});
