@@ -176,14 +176,18 @@ EOF
 CLIPS=()
 patterns=(testsrc testsrc2 smptebars rgbtestsrc mandelbrot life cellauto yuvtestsrc)
 for i in 1 2 3 4 5 6 7 8; do
-  # One name with a space, as real archives have.
+  # Names with a space and with a line break, as real archives have.
   name="clip$i"
   [ "$i" -ne 3 ] || name="clip $i"
+  [ "$i" -ne 5 ] || name=$'clip\n5'
+
   ffmpeg -nostdin -loglevel error -f lavfi -i "${patterns[$((i - 1))]}=size=64x48:rate=10" \
     -t 2 -pix_fmt yuv420p "$FARM/clips/$name.mp4"
   CLIPS+=("clips/$name.mp4")
 done
-printf '%s\n' "${CLIPS[@]}" > "$FARM/clips.txt"
+# As the README makes it: find ... -print0.
+(cd "$FARM" && find clips -name '*.mp4' -print0) > "$FARM/clips.txt"
+[ "$(tr -cd '\0' < "$FARM/clips.txt" | wc -c)" -eq 8 ] || fail "clips.txt does not name 8 clips"
 
 # The recipe, exactly as the README shows it.
 awk '/<!-- many-machines-recipe -->/ {on = 1; next} on && /^```/ {if (started) exit; started = 1; next} on && started' \
@@ -230,7 +234,9 @@ check_results() {
   [ "$(wc -l < "$FARM/results.jsonl")" -eq 8 ] \
     || fail "$what: not eight JSON lines: $(cat "$FARM/results.jsonl")"
   jq -e . "$FARM/results.jsonl" > /dev/null || fail "$what: the JSON lines do not parse"
-  diff <(printf '%s\n' "${CLIPS[@]}" | sort) <(jq -r .input "$FARM/results.jsonl" | sort) \
+  # NUL-separated: one of the names holds a line break.
+  cmp <(printf '%s\0' "${CLIPS[@]}" | sort -z) \
+    <(jq -j '.input + "\u0000"' "$FARM/results.jsonl" | sort -z) \
     || fail "$what: the JSON lines do not name every input"
   while IFS= read -r line; do
     local input gif bytes
