@@ -70,6 +70,7 @@ TEST(FrameFitting, StopsAtTheFloorsWhenNothingFitsAndStepsBackWhenTooMuchWasGive
     ASSERT_FALSE(none.empty());
     EXPECT_EQ(fitted, 0);
     EXPECT_LE(none.size(), static_cast<std::size_t>(FrameFitting::kMostTrials - 1));
+    EXPECT_EQ(none.back(), (Step { 5, 120, 68 }));
 
     // A first step that overshoots (the GIF is far under the limit) is followed by one
     // between it and the last that did not fit.
@@ -88,7 +89,10 @@ TEST(FrameFitting, StopsAtTheFloorsWhenNothingFitsAndStepsBackWhenTooMuchWasGive
     EXPECT_TRUE(fitting.FitsWell());
     EXPECT_FALSE(fitting.Next());
     EXPECT_EQ(*fitting.Fitted(), *back);
-    EXPECT_EQ(fitting.GivenUp(*back), std::to_string(static_cast<int>(back->Rate)) + " fps");
+    // 5 fps gave up too much; the geometric middle of 5 and 10, 7.07, read as 7.
+    EXPECT_EQ(step->Rate, 5);
+    EXPECT_EQ(back->Rate, 7);
+    EXPECT_EQ(fitting.GivenUp(*back), "7 fps");
     EXPECT_EQ(fitting.GivenUp({ 5, 160, 120 }), "5 fps, 160\u00d7120");
     EXPECT_EQ(fitting.GivenUp({ 10, 160, 120 }), "160\u00d7120");
 

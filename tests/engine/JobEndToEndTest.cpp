@@ -244,6 +244,7 @@ TEST_F(JobEndToEnd, AStoppedOrFailedFittingLeavesTheEarlierGif)
         "dir=$(dirname \"$0\")\n"
         "n=$(($(cat \"$dir/runs\" 2>/dev/null || echo 0) + 1)); echo $n > \"$dir/runs\"\n"
         "for a in \"$@\"; do out=$a; done\n"
+        "if [ \"$(cat \"$dir/third\")\" = never ]; then n=1; fi\n"
         "case $n in\n"
         "1) echo 'imgconv: cannot fit in 150000 bytes: the smallest GIF, at quality 1, takes "
         "600000 bytes' >&2; exit 1;;\n"
@@ -260,9 +261,10 @@ TEST_F(JobEndToEnd, AStoppedOrFailedFittingLeavesTheEarlierGif)
     const std::string earlier = "GIF89a the GIF the user had";
     const struct
     {
-        const char* third; // what the third trial does: "stop" or "fail"
+        // What the third trial does: "stop" or "fail"; "never": no trial ever fits.
+        const char* third;
         bool hadGif;
-    } cases[] = { { "stop", true }, { "stop", false }, { "fail", true } };
+    } cases[] = { { "stop", true }, { "stop", false }, { "fail", true }, { "never", true } };
     for (const auto& c : cases) {
         const std::string name = std::string("out trial ") + c.third + (c.hadGif ? " had" : "");
         SCOPED_TRACE(name);
@@ -281,14 +283,22 @@ TEST_F(JobEndToEnd, AStoppedOrFailedFittingLeavesTheEarlierGif)
         if (std::string(c.third) == "stop") {
             ASSERT_TRUE(test_files::AwaitPath(bin / "waiting", 120s));
             controller.StopConversion();
-        } else {
+        } else if (std::string(c.third) == "fail") {
             ASSERT_TRUE(host.Pump([&] { return host.ended; }, 120s));
             EXPECT_EQ(host.results, std::vector<std::string>({ "failed" }));
             ASSERT_EQ(host.reasons.size(), 1u);
             EXPECT_NE(host.reasons[0].find("No space left on device"), std::string::npos)
                 << host.reasons[0];
+        } else {
+            // 64x48 is below the shortest long side already: 5 fps is the last step, and the
+            // reason says what even that gave.
+            ASSERT_TRUE(host.Pump([&] { return host.ended; }, 120s));
+            EXPECT_EQ(host.results, std::vector<std::string>({ "failed" }));
+            EXPECT_EQ(host.reasons,
+                std::vector<std::string>({ "0 cannot fit in 150000 bytes even at 5 fps: the "
+                                           "smallest GIF takes 600000 bytes" }));
         }
-        EXPECT_EQ(test_files::ReadFile(bin / "runs"), "3\n");
+        EXPECT_EQ(test_files::ReadFile(bin / "runs"), std::string(c.third) == "never" ? "2\n" : "3\n");
         // The worker removes its trials as soon as their tool has ended.
         const auto files = [&] {
             std::vector<std::string> names;
