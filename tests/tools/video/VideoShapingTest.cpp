@@ -92,7 +92,7 @@ protected:
 
     static void Ffmpeg(const std::string& args)
     {
-        ToolRun r = runProgram("/usr/bin/ffmpeg", Words("-nostdin -v error -y " + args));
+        ToolRun r = runProgram(programOnPath("ffmpeg"), Words("-nostdin -v error -y " + args));
         ASSERT_EQ(r.exitCode, 0) << args << "\n" << r.output;
     }
 
@@ -169,6 +169,11 @@ TEST_F(VideoShaping, CropGivesFfmpegsCropOfTheDisplayedPicture)
 
 TEST_F(VideoShaping, CropOfAnHdrClipIsItsPartOfTheWholePicture)
 {
+    // The HDR clip is made with libx265; an ffmpeg built without it cannot make one.
+    if (runProgram(programOnPath("ffmpeg"), { "-hide_banner", "-encoders" })
+            .output.find(" libx265 ")
+        == std::string::npos)
+        GTEST_SKIP() << "ffmpeg has no libx265 encoder to make the HDR clip with";
     // HDR frames go through the colour filters, which take a cropped frame as well.
     Ffmpeg("-f lavfi -i testsrc2=size=160x120:rate=10:duration=1 -pix_fmt yuv420p10le "
            "-c:v libx265 -x265-params log-level=error -color_primaries bt2020 "
