@@ -484,7 +484,6 @@ TEST_F(ConsoleProgram, JsonLinesNameEveryFileWithItsOutputsAndResult)
         const char* format;
         bool numbered;
     } cases[] = { { "gif", false }, { "gif-frames", true }, { "png", true } };
-    long long framesTaken = -1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
         const std::string folder = std::string("json-") + c.format;
@@ -506,12 +505,9 @@ TEST_F(ConsoleProgram, JsonLinesNameEveryFileWithItsOutputsAndResult)
             EXPECT_EQ(line["result"], "success");
             EXPECT_TRUE(line["reason"].is_null());
             EXPECT_GE(line["seconds"].get<double>(), 0);
-            const long long frames = line["frames"].get<long long>();
-            EXPECT_GT(frames, 1);
-            // The same clip and settings take the same frames in every format.
-            if (framesTaken < 0)
-                framesTaken = frames;
-            EXPECT_EQ(frames, framesTaken);
+            // 2 s at the settings' 10 frames a second, in every format.
+            const long long frames = 20;
+            EXPECT_EQ(line["frames"], frames);
             const std::string extension
                 = std::string(".") + (c.numbered && c.format[0] == 'p' ? "png" : "gif");
             std::vector<std::string> expected;
