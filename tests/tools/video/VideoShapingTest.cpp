@@ -287,6 +287,29 @@ TEST_F(VideoShaping, CaptionChangesOnlyItsBand)
     }
 }
 
+// Caption times are seconds of the clip, also after a trim and at another speed: from 0.4 s
+// on at twice the speed, images every 0.2 s take the clip at 0.4, 0.8, 1.2 and 1.6 s.
+TEST_F(VideoShaping, CaptionTimesAreTheClipsAfterATrimAndASpeed)
+{
+    const std::vector<std::string> shape = { "-to", "2", "-speed", "2" };
+    const ToolRun plain = Run("plain.mp4", "-y -ss 0.4 -r 5", shape, "trimmed");
+    ASSERT_EQ(plain.exitCode, 0) << plain.output;
+    std::vector<std::string> captioned = shape;
+    captioned.insert(
+        captioned.end(), { "-caption", "Now", "-captionfrom", "0.8", "-captionto", "1.6" });
+    const ToolRun r = Run("plain.mp4", "-y -ss 0.4 -r 5", captioned, "trimmed-caption");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto plainFrames = PngsIn(m_out / "trimmed");
+    const auto frames = PngsIn(m_out / "trimmed-caption");
+    ASSERT_EQ(plainFrames.size(), 4u);
+    ASSERT_EQ(frames.size(), 4u);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const bool changed
+            = !ChangedRows(readPng(frames[i].string()), readPng(plainFrames[i].string())).empty();
+        EXPECT_EQ(changed, i == 1 || i == 2) << "image " << i + 1;
+    }
+}
+
 TEST_F(VideoShaping, CaptionFromAFile)
 {
     const fs::path text = m_out / "caption.txt";
