@@ -39,6 +39,48 @@ std::optional<unsigned long long> FileSize(const std::string& path)
     return static_cast<unsigned long long>(st.st_size);
 }
 
+// A name or a tool's message as `ls -b` shows it on a terminal: control bytes (C0, DEL, and
+// C1 as UTF-8) escaped, and the backslash doubled so that an escape is never ambiguous, so
+// that no file name can move the cursor, recolour or retitle the terminal.
+std::string TerminalText(const std::string& text)
+{
+    const auto octal = [](unsigned char c) {
+        char code[8];
+        std::snprintf(code, sizeof code, "\\%03o", c);
+        return std::string(code);
+    };
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            continue;
+        case '\n':
+            out += "\\n";
+            continue;
+        case '\t':
+            out += "\\t";
+            continue;
+        case '\r':
+            out += "\\r";
+            continue;
+        default:
+            break;
+        }
+        if (c < 0x20 || c == 0x7F) {
+            out += octal(c);
+        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            out += octal(c) + octal(next);
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 ConsoleHost::ConsoleHost(std::string outputFolder, std::vector<std::string> files, std::FILE* out,
@@ -116,10 +158,13 @@ void ConsoleHost::PrintJson(int row, std::optional<FileResult> result)
         if (!m_numbered) {
             written.push_back(path);
         } else {
-            // STEM1.EXT onwards, one per frame taken; without a count, while they exist.
+            // STEM1.EXT onwards, one per frame shown (forwards then back, n frames show
+            // 2n-2); without a count, while they exist.
             const std::string pattern = NumberedOutputPattern(path);
             const std::size_t at = pattern.rfind("%d");
-            const long long count = report.Frames;
+            const long long count = m_edit.Order == FrameOrder::Bounce && report.Frames > 2
+                ? 2 * report.Frames - 2
+                : report.Frames;
             for (long long n = 1; count == 0 || n <= count; ++n) {
                 std::string numbered = pattern;
                 numbered.replace(at, 2, std::to_string(n));
@@ -178,8 +223,8 @@ void ConsoleHost::DrawLive()
         return;
     const double elapsed
         = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_fileStart).count();
-    const std::string line
-        = LiveLine(RowPath(m_liveRow), m_fileProgress, elapsed, TerminalWidth(m_out));
+    const std::string line = LiveLine(
+        TerminalText(RowPath(m_liveRow)), m_fileProgress, elapsed, TerminalWidth(m_out));
     std::fprintf(m_out, "\r\033[K%s", line.c_str());
     std::fflush(m_out);
 }
@@ -240,7 +285,9 @@ void ConsoleHost::FileFinished(int row, FileResult result)
     ClearLive();
     if (row == m_liveRow)
         m_liveRow = -1;
-    std::fprintf(m_out, "%s: %s\n", RowPath(row).c_str(), text.c_str());
+    // In a pipe or a log the bytes are kept as they are, for the programs that read them.
+    const std::string line = RowPath(row) + ": " + text;
+    std::fprintf(m_out, "%s\n", m_live ? TerminalText(line).c_str() : line.c_str());
     std::fflush(m_out);
 }
 
@@ -248,6 +295,12 @@ void ConsoleHost::FileFailedBecause(int row, const std::string& reason)
 {
     if (row >= 0 && row < RowCount())
         m_reasons[static_cast<std::size_t>(row)] = reason;
+}
+
+void ConsoleHost::FileFramesTaken(int row, long long frames)
+{
+    if (row >= 0 && row < RowCount())
+        m_frames[static_cast<std::size_t>(row)] = frames;
 }
 
 void ConsoleHost::FileFitted(int row, const std::string& note)

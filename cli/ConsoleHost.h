@@ -43,6 +43,7 @@ public:
     void FileProgressed(const FileProgress& progress) override;
     void ToolStarted(int row, const std::string& commandLine) override;
     void FileFailedBecause(int row, const std::string& reason) override;
+    void FileFramesTaken(int row, long long frames) override;
     void FileFitted(int row, const std::string& note) override;
 
     // Runs posted calls until the job has ended; `interrupted` is looked at

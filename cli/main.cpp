@@ -7,6 +7,7 @@
 #include "engine/FrameSweeper.h"
 #include "engine/Settings.h"
 #include "engine/ToolCommandLines.h"
+#include "engine/ToolProcesses.h"
 #include "engine/ToolRunner.h"
 #include "engine/VideoTypes.h"
 #include "platform/AsciiText.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,18 +43,18 @@ void OnJobStop(int signal)
 }
 
 // The tools run in process groups of their own, so a job control stop reaches
-// only this program: it stops them, stops itself with the same signal, and
-// continues them once the shell continues it (fg, bg).
-void StopForJobControl(ConversionController& controller)
+// only this program: it stops them (`pause(true)`), stops itself with the same
+// signal, and continues them once the shell continues it (fg, bg).
+void StopForJobControl(const std::function<void(bool)>& pause)
 {
     const int signal = g_jobStop.exchange(0);
     if (signal == 0)
         return;
-    controller.PauseTools(true);
+    pause(true);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
     std::signal(signal, OnJobStop);
-    controller.PauseTools(false);
+    pause(false);
 }
 
 const char* SignalName(int signal)
@@ -172,13 +174,19 @@ int main(int argc, char** argv)
     if (options.Estimate) {
         for (int signal : { SIGINT, SIGTERM, SIGHUP })
             std::signal(signal, OnSignal);
+        for (int signal : { SIGTSTP, SIGTTIN, SIGTTOU })
+            std::signal(signal, OnJobStop);
         SetCommandLineEcho(options.Level == Verbosity::Verbose);
         std::vector<std::string> paths;
         for (const std::string& file : options.Files)
             paths.push_back(Absolute(file));
         const long long budget = options.MaxSize.empty() ? 0 : std::stoll(options.MaxSize);
-        const int status = RunEstimates(options.Files, paths, settings, options.Edit, budget,
-            options.Json, g_interrupted, stdout, stderr);
+        const int status = RunEstimates(
+            options.Files, paths, settings, options.Edit, budget, options.Json, g_interrupted,
+            stdout, stderr, [] { return std::string("stopped by ") + SignalName(g_signal); },
+            [](ToolProcesses& tools) {
+                StopForJobControl([&tools](bool paused) { tools.SetPaused(paused); });
+            });
         if (g_interrupted)
             return g_signal == SIGHUP ? 129 : 130;
         return status;
@@ -233,7 +241,7 @@ int main(int argc, char** argv)
             host.Stopping(std::string("stopped by ") + SignalName(g_signal));
             controller.StopConversion();
         },
-        [&] { StopForJobControl(controller); });
+        [&] { StopForJobControl([&controller](bool paused) { controller.PauseTools(paused); }); });
 
     // A stop's frames go in the background: let that end before the process does.
     AwaitFrameSweeps(false);

@@ -215,9 +215,13 @@ void ConversionController::Worker(ConversionJob job, std::shared_ptr<Mailbox> ma
         }
         std::string reason;
         std::string fitted;
-        const bool ok = ConvertFile(e.InputPath, e.OutputPath, e.VideoOptions, e.ImageOptions,
-            job.Mode, *stopped, observer, tools.get(), &reason, job.FitByFrames, &fitted);
+        long long refitFrames = 0;
+        const bool ok = ConvertFile(e.InputPath, e.OutputPath, e.Options, job.Mode, *stopped,
+            observer, tools.get(), &reason, job.FitByFrames, &fitted, &refitFrames);
         const FileResult result = ok ? FileResult::Succeeded : FileResult::Failed;
+        if (ok && refitFrames > 0)
+            mailbox->Send(
+                [i, refitFrames](ConversionHost& host) { host.FileFramesTaken(i, refitFrames); });
         if (ok && !fitted.empty())
             mailbox->Send([i, fitted](ConversionHost& host) { host.FileFitted(i, fitted); });
         // A stopped file's tools were ended by the stop: that is no reason to show.

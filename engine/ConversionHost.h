@@ -53,6 +53,9 @@ public:
     // What row `row` gave up to fit its size limit ("fitted: quality 34, 8 fps, 400×225");
     // called just before FileFinished with Succeeded when something was.
     virtual void FileFitted(int /*row*/, const std::string& /*note*/) { }
+    // The GIF of row `row` was made again from `frames` frames to fit its size limit (the
+    // frames the tools reported before were those of a trial); called before FileFitted.
+    virtual void FileFramesTaken(int /*row*/, long long /*frames*/) { }
     // The job has ended or was stopped, and the bar is back at 0.
     virtual void JobEnded() = 0;
     // Before a job starts: `count` of its outputs exist already in `folder`.

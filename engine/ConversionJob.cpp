@@ -149,8 +149,7 @@ bool OutputExists(const std::string& output, bool numbered)
 }
 
 ConversionJob BuildConversionJob(const std::vector<std::string>& inputs, const std::string& folder,
-    const std::string& storedFileFormat, const std::string& videoOptions,
-    const std::string& imageOptions, bool keepExisting)
+    const std::string& storedFileFormat, const ToolOptions& options, bool keepExisting)
 {
     const OutputFormat format = LookupOutputFormat(storedFileFormat);
     ConversionJob job;
@@ -170,7 +169,7 @@ ConversionJob BuildConversionJob(const std::vector<std::string>& inputs, const s
         for (int n = 2; taken(output); ++n)
             output = WithSuffix(first, n);
         used.push_back(output);
-        job.Entries.push_back({ input, output, videoOptions, imageOptions, {} });
+        job.Entries.push_back({ input, output, options, {} });
     }
     return job;
 }
@@ -179,15 +178,14 @@ ConversionJob BuildConversionJob(const std::vector<std::string>& inputs,
     const std::vector<FileEdit>& edits, const std::string& folder,
     const ConversionSettings& settings, bool keepExisting)
 {
-    ConversionJob job = BuildConversionJob(inputs, folder, settings.FileFormat,
-        VideoArguments(settings), ImageArguments(settings), keepExisting);
+    ConversionJob job = BuildConversionJob(
+        inputs, folder, settings.FileFormat, BuildToolOptions(settings), keepExisting);
     for (std::size_t i = 0; i < job.Entries.size() && i < edits.size(); ++i) {
         const FileEdit& edit = edits[i];
         if (edit.IsEmpty())
             continue;
         ConversionEntry& entry = job.Entries[i];
-        entry.VideoOptions = VideoArguments(settings, edit);
-        entry.ImageOptions = ImageArguments(settings, edit);
+        entry.Options = BuildToolOptions(settings, edit);
         entry.Refusal = CheckFileEdit(edit);
     }
     return job;

@@ -2,6 +2,7 @@
 
 #include "engine/FileEdit.h"
 #include "engine/Settings.h"
+#include "engine/ToolOptions.h"
 
 #include <string>
 #include <vector>
@@ -10,8 +11,7 @@ struct ConversionEntry
 {
     std::string InputPath;
     std::string OutputPath;
-    std::string VideoOptions;
-    std::string ImageOptions;
+    ToolOptions Options; // what the file's tools are given
     // Not empty: the file is not converted and fails for this reason.
     std::string Refusal;
 };
@@ -34,8 +34,7 @@ struct ConversionJob
 // With `keepExisting`, a file that exists already in the folder is taken as well:
 // the new output gets the next free name beside it.
 ConversionJob BuildConversionJob(const std::vector<std::string>& inputs, const std::string& folder,
-    const std::string& storedFileFormat, const std::string& videoOptions,
-    const std::string& imageOptions, bool keepExisting = false);
+    const std::string& storedFileFormat, const ToolOptions& options, bool keepExisting = false);
 
 // The same with each file's edit (`edits[i]` for `inputs[i]`; missing ones are empty): the
 // entry's options come from `settings` plus its edit, and an edit that CheckFileEdit

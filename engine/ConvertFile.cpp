@@ -4,22 +4,22 @@
 #include "engine/SettingsText.h"
 #include "engine/ToolCommandLines.h"
 #include "engine/ToolRunner.h"
+#include "engine/TrialFile.h"
 #include "platform/AsciiText.h"
 #include "platform/CHandles.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TempFolder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// The tool's message without the tool's name before it ("video.dll: has no video
-// stream" says "has no video stream").
 std::string WithoutToolName(const std::string& line)
 {
     for (const char* name : { "video.dll: ", "imgconv.dll: ", "imgconv: " }) {
@@ -30,10 +30,13 @@ std::string WithoutToolName(const std::string& line)
     return line;
 }
 
-// `keptQuality` (when given) gets the quality a size budget kept, when the tool says it.
+namespace {
+
+// `keptQuality` (when given) gets the quality a size budget kept, when the tool says it;
+// `framesDone` (when given) the frames the tool last said it had done.
 bool RunToSuccess(const std::string& commandLine, const std::string& toolName,
     ConversionPhase phase, const ToolObserver& observer, ToolProcesses* owner, std::string* reason,
-    int* keptQuality = nullptr)
+    int* keptQuality = nullptr, long long* framesDone = nullptr)
 {
     if (observer.Started)
         observer.Started(commandLine);
@@ -45,6 +48,8 @@ bool RunToSuccess(const std::string& commandLine, const std::string& toolName,
         long long expected = 0;
         int trial = 0;
         if (ParseProgressLine(line, &done, &expected, &trial)) {
+            if (framesDone)
+                *framesDone = done;
             if (observer.Progressed)
                 observer.Progressed(phase, done, expected, trial);
             return;
@@ -92,59 +97,74 @@ struct ToolSet
     std::string Image;
     std::string Pattern;
     std::string Wildcard;
+    std::string FirstFrame; // the first frame by Pattern
 };
 
 // The image tool could not fit the animation into its -max-size (`reason` says how small it
-// got): the frames are taken again, fewer and then smaller, until a GIF fits well. The
-// output holds the last GIF that fitted.
+// got): the frames are taken again, fewer and then smaller, until a GIF fits well. Trials
+// are written under hidden names beside the output, and only the last one that fitted is
+// renamed into place, once the file has succeeded: a stop or a failure leaves the output as
+// it was.
 bool FitByLoweringFrames(const std::string& inputPath, const std::string& outputPath,
-    const std::string& videoOptions, const std::string& imageOptions, const ToolSet& tools,
-    const std::atomic<bool>& stopped, const ToolObserver& observer, ToolProcesses* owner,
-    std::string* reason, std::string* fitted)
+    const ToolOptions& options, const ToolSet& tools, const std::atomic<bool>& stopped,
+    const ToolObserver& observer, ToolProcesses* owner, std::string* reason, std::string* fitted,
+    long long* frames)
 {
     long long smallest = 0;
-    long long budget = 0;
     int width = 0;
     int height = 0;
-    const double firstRate = RealValue(OptionValue(videoOptions, "-r"));
-    if (!ParseCannotFit(*reason, &smallest)
-        || !ParseByteSize(OptionValue(imageOptions, "-max-size"), &budget) || firstRate <= 0
-        || !ReadPngSize(FolderOf(tools.Pattern) + "DasmereTemp00000001.png", &width, &height))
+    // The rate as the video tool was given it, to two decimals.
+    const double firstRate = std::round(options.Rate * 100) / 100;
+    const long long budget = options.MaxSize;
+    if (!ParseCannotFit(*reason, &smallest) || budget <= 0 || firstRate <= 0
+        || !ReadPngSize(tools.FirstFrame, &width, &height))
         return false;
     const FrameFitting::Step first { firstRate, width, height };
     FrameFitting fitting(budget, first);
     fitting.Record(first, false, smallest);
-    // A GIF frame rate of the settings keeps the GIF's length: fewer frames show longer.
-    const std::string firstDelay = OptionValue(imageOptions, "-delay");
     int keptQuality = 0;
     FrameFitting::Step last = first;
+    std::optional<TrialFile> kept; // the last GIF that fitted
+    long long keptFrames = 0; // and the frames it was made from
+    std::optional<TrialFile> trial;
     while (const std::optional<FrameFitting::Step> step = fitting.Next()) {
         if (stopped)
             return false;
-        DeleteTempFrames(&stopped);
-        std::string video = WithOption(videoOptions, "-r", FormatFixed2(step->Rate));
-        if (step->Width != width || step->Height != height)
-            video = WithOption(video, "-s",
-                FormatInteger(step->Width) + "x" + FormatInteger(step->Height),
-                { "-qscale", "-r" });
-        std::string image = imageOptions;
-        if (!firstDelay.empty()) {
-            const double delay = RealValue(firstDelay) * firstRate / step->Rate;
-            image = WithOption(image, "-delay",
-                FormatInteger(std::clamp<long long>(std::llround(delay), 1, 65535)));
+        trial.emplace(outputPath);
+        if (trial->Path().empty()) {
+            *reason = trial->Error();
+            return false;
         }
-        if (!RunToSuccess(VideoCommandLine(tools.Video, inputPath, video, tools.Pattern),
-                "video.dll", ConversionPhase::Frames, observer, owner, reason)
+        DeleteTempFrames(&stopped);
+        ToolOptions trialOptions = options;
+        trialOptions.Rate = step->Rate;
+        if (step->Width != width || step->Height != height) {
+            trialOptions.Width = FormatInteger(step->Width);
+            trialOptions.Height = FormatInteger(step->Height);
+        }
+        // A GIF frame rate of the settings keeps the GIF's length: fewer frames show longer.
+        if (options.Delay)
+            trialOptions.Delay = std::clamp<long long>(
+                std::llround(static_cast<double>(*options.Delay) * firstRate / step->Rate), 1,
+                65535);
+        long long trialFrames = 0;
+        if (!RunToSuccess(VideoCommandLine(tools.Video, inputPath, trialOptions, tools.Pattern),
+                "video.dll", ConversionPhase::Frames, observer, owner, reason, nullptr,
+                &trialFrames)
             || stopped)
             return false;
         std::string why;
         int quality = 0;
         const bool fits = RunToSuccess(
-            AnimationImageCommandLine(tools.Image, image, tools.Wildcard, outputPath),
+            AnimationImageCommandLine(tools.Image, trialOptions, tools.Wildcard, trial->Path()),
             "imgconv.dll", ConversionPhase::Gif, observer, owner, &why, &quality);
+        if (stopped)
+            return false;
         if (fits) {
-            fitting.Record(*step, true, FileBytes(outputPath));
+            fitting.Record(*step, true, FileBytes(trial->Path()));
             keptQuality = quality;
+            keptFrames = trialFrames;
+            kept = std::move(trial);
         } else if (ParseCannotFit(why, &smallest)) {
             fitting.Record(*step, false, smallest);
             last = *step;
@@ -153,19 +173,27 @@ bool FitByLoweringFrames(const std::string& inputPath, const std::string& output
             return false;
         }
     }
-    const std::optional<FrameFitting::Step> kept = fitting.Fitted();
-    if (!kept) {
+    const std::optional<FrameFitting::Step> keptStep = fitting.Fitted();
+    if (!keptStep || !kept) {
         if (!(last == first))
             *reason = "cannot fit in " + FormatInteger(budget) + " bytes even at "
                 + fitting.GivenUp(last) + ": the smallest GIF takes " + FormatInteger(smallest)
                 + " bytes";
         return false;
     }
+    if (stopped)
+        return false;
+    if (!kept->MoveTo(outputPath)) {
+        *reason = "cannot write " + outputPath + ": " + std::strerror(errno);
+        return false;
+    }
     reason->clear();
+    if (frames)
+        *frames = keptFrames;
     if (fitted)
         *fitted = "fitted: "
             + (keptQuality > 0 ? "quality " + FormatInteger(keptQuality) + ", " : std::string())
-            + fitting.GivenUp(*kept);
+            + fitting.GivenUp(*keptStep);
     return true;
 }
 
@@ -192,9 +220,9 @@ void DeleteTempFramesIn(const std::string& folder, const std::atomic<bool>* stop
 }
 
 bool ConvertFile(const std::string& inputPath, const std::string& outputPath,
-    const std::string& videoOptions, const std::string& imageOptions, const std::string& mode,
-    const std::atomic<bool>& stopped, const ToolObserver& observer, ToolProcesses* owner,
-    std::string* reason, bool fitByFrames, std::string* fitted)
+    const ToolOptions& options, const std::string& mode, const std::atomic<bool>& stopped,
+    const ToolObserver& observer, ToolProcesses* owner, std::string* reason, bool fitByFrames,
+    std::string* fitted, long long* frames)
 {
     std::string ignored;
     if (!reason)
@@ -202,6 +230,8 @@ bool ConvertFile(const std::string& inputPath, const std::string& outputPath,
     reason->clear();
     if (fitted)
         fitted->clear();
+    if (frames)
+        *frames = 0;
     const std::string videoTool = ToolPath("video");
     const std::string imageTool = ToolPath("imgconv");
     if (stopped)
@@ -215,7 +245,7 @@ bool ConvertFile(const std::string& inputPath, const std::string& outputPath,
 
     if (EqualsIgnoringCase(mode, "No"))
         return RunToSuccess(
-            VideoCommandLine(videoTool, inputPath, videoOptions, NumberedOutputPattern(outputPath)),
+            VideoCommandLine(videoTool, inputPath, options, NumberedOutputPattern(outputPath)),
             "video.dll", ConversionPhase::Frames, observer, owner, reason);
 
     const bool still = EqualsIgnoringCase(mode, "StillGIF");
@@ -233,26 +263,24 @@ bool ConvertFile(const std::string& inputPath, const std::string& outputPath,
     }
     // Frames left over from an earlier run would slip into this GIF.
     DeleteTempFrames(&stopped);
-    bool ok = RunToSuccess(VideoCommandLine(videoTool, inputPath, videoOptions, pattern),
-        "video.dll", ConversionPhase::Frames, observer, owner, reason);
+    bool ok = RunToSuccess(VideoCommandLine(videoTool, inputPath, options, pattern), "video.dll",
+        ConversionPhase::Frames, observer, owner, reason);
     // A failed or stopped frame extraction leaves no half GIF behind.
     if (ok && !stopped) {
         const std::string imageLine = still
             ? StillGifImageCommandLine(
-                imageTool, wildcard, imageOptions, NumberedOutputPattern(outputPath))
-            : AnimationImageCommandLine(imageTool, imageOptions, wildcard, outputPath);
+                imageTool, wildcard, ImageArguments(options), NumberedOutputPattern(outputPath))
+            : AnimationImageCommandLine(imageTool, options, wildcard, outputPath);
         int keptQuality = 0;
         ok = RunToSuccess(
             imageLine, "imgconv.dll", ConversionPhase::Gif, observer, owner, reason, &keptQuality);
         // Below the quality it started from, the budget gave up quality.
-        const std::string startQuality = OptionValue(imageOptions, "-quality");
-        if (ok && fitted && keptQuality > 0
-            && keptQuality < (startQuality.empty() ? 90 : IntegerValue(startQuality)))
+        if (ok && fitted && keptQuality > 0 && keptQuality < options.Quality.value_or(90))
             *fitted = "fitted: quality " + FormatInteger(keptQuality);
         if (!ok && animation && fitByFrames && !stopped)
-            ok = FitByLoweringFrames(inputPath, outputPath, videoOptions, imageOptions,
-                { videoTool, imageTool, pattern, wildcard }, stopped, observer, owner, reason,
-                fitted);
+            ok = FitByLoweringFrames(inputPath, outputPath, options,
+                { videoTool, imageTool, pattern, wildcard, TempFramePath(1) }, stopped, observer,
+                owner, reason, fitted, frames);
     } else {
         ok = false;
     }

@@ -1,7 +1,7 @@
 #include "engine/EstimateFile.h"
 
-#include "engine/CommandLineSplitter.h"
 #include "engine/ConversionJob.h"
+#include "engine/ConvertFile.h"
 #include "engine/SampleFolder.h"
 #include "engine/ToolCommandLines.h"
 #include "engine/ToolRunner.h"
@@ -29,7 +29,7 @@ bool RunSamplingTool(
         owner);
     if (exit.Succeeded())
         return true;
-    *reason = lastLine.empty() ? "a tool failed" : lastLine;
+    *reason = lastLine.empty() ? "a tool failed" : WithoutToolName(lastLine);
     return false;
 }
 
@@ -45,8 +45,7 @@ SampleJob SampleJobFor(
     sample.Input = input;
     sample.Mode = job.Mode;
     if (!job.Entries.empty()) {
-        sample.VideoOptions = job.Entries[0].VideoOptions;
-        sample.ImageOptions = job.Entries[0].ImageOptions;
+        sample.Options = job.Entries[0].Options;
         sample.Refusal = job.Entries[0].Refusal;
     }
     return sample;
@@ -65,15 +64,6 @@ SamplePlan DefaultSamplePlan()
             plan = { count, frames, measured };
     }
     return plan;
-}
-
-double FrameRateOf(const std::string& videoOptions)
-{
-    const std::vector<std::string> args = SplitCommandLine(videoOptions);
-    for (size_t i = 0; i + 1 < args.size(); ++i)
-        if (args[i] == "-r")
-            return std::max(0.001, std::atof(args[i + 1].c_str()));
-    return 1.0;
 }
 
 GifEstimate EstimateFile(const SampleJob& job, const std::atomic<bool>& stopped,
@@ -107,11 +97,10 @@ GifEstimate EstimateFile(const SampleJob& job, const std::atomic<bool>& stopped,
     if (stopped)
         return {};
 
-    const std::string segments = "\"-segments\" \"" + std::to_string(plan.Count) + "x"
-        + std::to_string(plan.Frames) + "\"";
-    std::string videoLine = VideoCommandLine(
-        videoTool, job.Input, job.VideoOptions, folder.Path() + "DasmereTemp%08d.png");
-    videoLine.insert(QuotePath(videoTool).size(), " " + segments);
+    ToolOptions options = job.Options;
+    options.Segments = std::to_string(plan.Count) + "x" + std::to_string(plan.Frames);
+    const std::string videoLine
+        = VideoCommandLine(videoTool, job.Input, options, folder.Path() + "DasmereTemp%08d.png");
     std::string videoOutput;
     if (!RunSamplingTool(videoLine, &videoOutput, owner, reason) || stopped)
         return {};
@@ -122,8 +111,9 @@ GifEstimate EstimateFile(const SampleJob& job, const std::atomic<bool>& stopped,
         *reason = "the video tool told no stretches";
         return {};
     }
-    const std::string imageLine = QuotePath(imageTool) + " \"-segments\" \"" + counts + "\" "
-        + job.ImageOptions + " " + QuotePath(folder.Path() + "DasmereTemp*.png") + " \"-\"";
+    options.MeasuredFrames = counts;
+    const std::string imageLine
+        = AnimationImageCommandLine(imageTool, options, folder.Path() + "DasmereTemp*.png", "-");
     std::string imageOutput;
     if (!RunSamplingTool(imageLine, &imageOutput, owner, reason) || stopped)
         return {};

@@ -3,6 +3,7 @@
 #include "engine/FileEdit.h"
 #include "engine/GifEstimate.h"
 #include "engine/Settings.h"
+#include "engine/ToolOptions.h"
 
 #include <atomic>
 #include <string>
@@ -13,8 +14,7 @@ class ToolProcesses;
 struct SampleJob
 {
     std::string Input;
-    std::string VideoOptions;
-    std::string ImageOptions;
+    ToolOptions Options;
     std::string Mode; // "AnimationGIF" is the only one estimated
     std::string Refusal; // not empty: the file's edit cannot be made, for this reason
     FrameOrder Order = FrameOrder::Forward; // the options above keep the frames forward
@@ -52,6 +52,3 @@ SamplePlan DefaultSamplePlan();
 GifEstimate EstimateFile(const SampleJob& job, const std::atomic<bool>& stopped,
     ToolProcesses* owner = nullptr, std::string* reason = nullptr,
     SamplePlan plan = DefaultSamplePlan());
-
-// The frames taken per second by these video options ("-r"), 1 when they say none.
-double FrameRateOf(const std::string& videoOptions);

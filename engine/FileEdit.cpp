@@ -1,5 +1,6 @@
 #include "engine/FileEdit.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,17 @@ std::string Number(double value)
     if (!std::isfinite(value))
         return "(not a number)";
     return FormatClipTime(value);
+}
+
+// The value itself, not rounded to milliseconds: "4.0001" is not shown as the 4 it
+// would round to.
+std::string ExactNumber(double value)
+{
+    if (!std::isfinite(value))
+        return "(not a number)";
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    return ec == std::errc() ? std::string(text, end) : Number(value);
 }
 
 // A plain decimal, digits with an optional point; no sign, no exponent.
@@ -103,6 +115,9 @@ std::string CheckCaption(const FileEdit& edit, double clipSeconds)
     }
     if (newlines > 1)
         return "The caption has " + std::to_string(newlines + 1) + " lines; at most 2.";
+    // Only line breaks and spaces would draw nothing at all.
+    if (std::all_of(text.begin(), text.end(), [](char32_t c) { return c == U'\n' || c == U' '; }))
+        return "The caption has nothing to show: only line breaks and spaces.";
     const auto from = edit.CaptionFrom.value_or(0.0);
     if (edit.CaptionFrom && (!std::isfinite(from) || from < 0))
         return "The caption's start " + Number(from) + " s lies before the clip's beginning.";
@@ -160,6 +175,9 @@ std::string CheckFileEdit(
             return named + " is larger than " + std::to_string(kMaxCropSide) + " pixels.";
         if (c.X < 0 || c.Y < 0)
             return named + " starts outside the picture.";
+        if (c.X > kMaxCropSide - c.Width || c.Y > kMaxCropSide - c.Height)
+            return named + " lies outside any picture (at most " + std::to_string(kMaxCropSide)
+                + " pixels a side).";
         const bool outside = (displayWidth > 0 && c.X > displayWidth - c.Width)
             || (displayHeight > 0 && c.Y > displayHeight - c.Height);
         if (outside)
@@ -168,7 +186,7 @@ std::string CheckFileEdit(
     }
 
     if (!std::isfinite(edit.Speed) || edit.Speed < kMinSpeed || edit.Speed > kMaxSpeed)
-        return "The speed " + Number(edit.Speed) + " is outside 0.25 to 4.";
+        return "The speed " + ExactNumber(edit.Speed) + " is outside 0.25 to 4.";
 
     if (!edit.Caption.empty())
         return CheckCaption(edit, knowLength ? clipSeconds : 0);

@@ -1,9 +1,7 @@
 #include "engine/FrameFitting.h"
 
-#include "engine/CommandLineSplitter.h"
 #include "engine/SettingsText.h"
-#include "engine/ToolCommandLines.h"
-#include "platform/FileIo.h"
+#include "platform/UniqueFd.h"
 
 #include <algorithm>
 #include <cmath>
@@ -190,44 +188,14 @@ bool ParseKeptQuality(const std::string& line, int* quality)
     return true;
 }
 
-std::string WithOption(const std::string& options, const std::string& name,
-    const std::string& value, const std::vector<std::string>& before)
-{
-    std::vector<std::string> args = SplitCommandLine(options);
-    bool replaced = false;
-    for (std::size_t i = 0; i + 1 < args.size(); ++i)
-        if (args[i] == name) {
-            args[i + 1] = value;
-            replaced = true;
-        }
-    if (!replaced) {
-        auto at = std::find_first_of(args.begin(), args.end(), before.begin(), before.end());
-        args.insert(args.insert(at, name) + 1, value);
-    }
-    std::string out;
-    for (const std::string& arg : args)
-        out += (out.empty() ? "" : " ") + QuotePath(arg);
-    return out;
-}
-
-std::string OptionValue(const std::string& options, const std::string& name)
-{
-    const std::vector<std::string> args = SplitCommandLine(options);
-    for (std::size_t i = 0; i + 1 < args.size(); ++i)
-        if (args[i] == name)
-            return args[i + 1];
-    return {};
-}
-
 bool ReadPngSize(const std::string& path, int* width, int* height)
 {
     // The signature, then the IHDR chunk: length, type, width and height (big-endian).
     unsigned char head[24];
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd.IsOpen())
         return false;
-    const ssize_t got = ::read(fd, head, sizeof head);
-    ::close(fd);
+    const ssize_t got = ::read(fd.Get(), head, sizeof head);
     static const unsigned char kSignature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
     if (got != static_cast<ssize_t>(sizeof head) || !std::equal(kSignature, kSignature + 8, head)
         || !std::equal(head + 12, head + 16, "IHDR"))

@@ -16,6 +16,7 @@ struct Sweeps
     std::mutex Mutex;
     std::condition_variable Ended;
     int Running = 0;
+    int Waiting = 0; // callers of AwaitFrameSweeps held up by a sweep
     std::function<void()> Gate;
 };
 
@@ -57,12 +58,18 @@ bool AwaitFrameSweeps(const std::atomic<bool>& stopped)
 {
     Sweeps& state = State();
     std::unique_lock lock(state.Mutex);
-    while (state.Running > 0) {
-        if (stopped)
-            return false;
+    ++state.Waiting;
+    while (state.Running > 0 && !stopped)
         state.Ended.wait_for(lock, std::chrono::milliseconds(50));
-    }
+    --state.Waiting;
     return !stopped;
+}
+
+int FrameSweepWaitersForTesting()
+{
+    Sweeps& state = State();
+    std::lock_guard lock(state.Mutex);
+    return state.Running > 0 ? state.Waiting : 0;
 }
 
 void SetFrameSweepGateForTesting(std::function<void()> gate)

@@ -17,3 +17,5 @@ bool AwaitFrameSweeps(const std::atomic<bool>& stopped);
 
 // Tests: called on the sweeping thread before it removes anything.
 void SetFrameSweepGateForTesting(std::function<void()> gate);
+// Tests: how many callers of AwaitFrameSweeps wait for a running sweep now.
+int FrameSweepWaitersForTesting();

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iterator>
 
-
 bool MakePreviewGif(const SampleJob& job, double seconds, std::string* gif,
     const std::atomic<bool>& stopped, ToolProcesses* owner, std::string* reason)
 {
@@ -35,16 +34,18 @@ bool MakePreviewGif(const SampleJob& job, double seconds, std::string* gif,
         *reason = "no private temporary folder";
         return false;
     }
-    const long frames = std::max(1L, std::lround(seconds * FrameRateOf(job.VideoOptions)));
-    std::string videoLine = VideoCommandLine(
-        videoTool, job.Input, job.VideoOptions, folder.Path() + "DasmereTemp%08d.png");
-    videoLine.insert(
-        QuotePath(videoTool).size(), " \"-segments\" \"1x" + std::to_string(frames) + "\"");
+    // The frames of `seconds` at the rate the video tool is given.
+    const double rate = std::max(0.001, std::round(job.Options.Rate * 100) / 100);
+    const long frames = std::max(1L, std::lround(seconds * rate));
+    ToolOptions options = job.Options;
+    options.Segments = "1x" + std::to_string(frames);
+    const std::string videoLine
+        = VideoCommandLine(videoTool, job.Input, options, folder.Path() + "DasmereTemp%08d.png");
     if (stopped || !RunSamplingTool(videoLine, nullptr, owner, reason) || stopped)
         return false;
     const std::string output = folder.Path() + "preview.gif";
     const std::string imageLine = AnimationImageCommandLine(
-        imageTool, job.ImageOptions, folder.Path() + "DasmereTemp*.png", output);
+        imageTool, job.Options, folder.Path() + "DasmereTemp*.png", output);
     if (!RunSamplingTool(imageLine, nullptr, owner, reason) || stopped)
         return false;
     std::ifstream in(output, std::ios::binary);

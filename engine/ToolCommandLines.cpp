@@ -1,9 +1,12 @@
 #include "engine/ToolCommandLines.h"
 
 #include "engine/SettingsText.h"
+#include "engine/ToolOptions.h"
 #include "platform/AsciiText.h"
 #include "platform/ProgramFolder.h"
 #include "platform/TempFolder.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -39,128 +42,25 @@ OutputFormat LookupOutputFormat(const std::string& stored)
     return { kOutputFormats[0].Mode, kOutputFormats[0].Extension };
 }
 
+// The record is the one place that writes the option texts.
 std::string VideoArguments(const ConversionSettings& s)
 {
-    if (!s.FileExists)
-        return {};
-    const long long start = IntegerValue(s.Start);
-    std::string startPiece;
-    if (IsGiven(s.Start) && InRange(kStartField, start))
-        startPiece = Quoted("-ss") + " " + Quoted(FormatInteger(start));
-
-    const long long duration = IntegerValue(s.End) - start;
-    std::string durationPiece;
-    if (IsGiven(s.End) && duration >= 1)
-        durationPiece = Quoted("-t") + " " + Quoted(FormatInteger(duration));
-
-    auto sizeDefault = [](const SettingField& field, const std::string& text) {
-        return !IsGiven(text) || !InRange(field, IntegerValue(text));
-    };
-    // "auto" on one side keeps the picture's proportions; only the console
-    // program's --size gives it, the dialog stores numbers.
-    auto isAuto = [](const std::string& text) { return EqualsIgnoringCase(text, "auto"); };
-    const bool widthSet = !sizeDefault(kWidthField, s.ResolutionX);
-    const bool heightSet = !sizeDefault(kHeightField, s.ResolutionY);
-    std::string sizePiece;
-    if ((widthSet && heightSet) || (widthSet && isAuto(s.ResolutionY))
-        || (isAuto(s.ResolutionX) && heightSet)) {
-        const std::string width = widthSet ? s.ResolutionX : "auto";
-        const std::string height = heightSet ? s.ResolutionY : "auto";
-        sizePiece = Quoted("-s") + " " + Quoted(width + "x" + height) + " ";
-    }
-
-    const double quality = RealValue(s.VBRValue);
-    std::string qualityPiece;
-    if (InRange(kQualityField, quality) && IsGiven(s.VBRValue) && s.VBRValue != "Default")
-        qualityPiece = Quoted("-qscale") + " " + Quoted(FormatFixed2(quality));
-
-    const double interval = RealValue(s.ImagesPerSecond);
-    // Frames per second: the reciprocal of the interval, or of its fallback.
-    const double seconds = InRange(kIntervalField, interval) && IsGiven(s.ImagesPerSecond)
-        ? interval
-        : RealValue(kIntervalField.SaveFallback);
-    const std::string ratePiece = Quoted("-r") + " " + Quoted(FormatFixed2(1.0 / seconds));
-
-    return Quoted("-y") + " " + startPiece + " " + durationPiece + " " + sizePiece + " "
-        + qualityPiece + " " + ratePiece;
+    return VideoArguments(BuildToolOptions(s));
 }
 
 std::string ImageArguments(const ConversionSettings& s)
 {
-    if (!s.FileExists)
-        return {};
-    const double rate = RealValue(s.TimeDelay);
-    std::string delayPiece;
-    if (InRange(kFrameRateField, rate) && IsGiven(s.TimeDelay)) {
-        const auto delay = static_cast<long long>((1.0 / rate) * 100.0);
-        delayPiece = Quoted("-delay") + " " + Quoted(FormatInteger(delay));
-    }
-    const long long loop = IntegerValue(s.Loop);
-    const std::string count = IsGiven(s.Loop) && InRange(kLoopField, loop)
-        ? FormatInteger(loop)
-        : std::string(kLoopField.SaveFallback);
-    std::string arguments = delayPiece + " " + Quoted("-loop") + " " + Quoted(count);
-    // The GIF group's options come only when set, so that without them the line is as it was.
-    const long long gifQuality = IntegerValue(s.GifQuality);
-    if (IsGiven(s.GifQuality) && InRange(kGifQualityField, gifQuality))
-        arguments += " " + Quoted("-quality") + " " + Quoted(FormatInteger(gifQuality));
-    // A limit is for one animated GIF; the image tool refuses it for a GIF per frame.
-    const long long maxSize = MaxSizeBytes(s);
-    if (maxSize > 0 && LookupOutputFormat(s.FileFormat).Mode == kOutputFormats[0].Mode)
-        arguments += " " + Quoted("-max-size") + " " + Quoted(FormatInteger(maxSize));
-    if (!s.ExtraImageOptions.empty())
-        arguments += " " + s.ExtraImageOptions;
-    return arguments;
+    return ImageArguments(BuildToolOptions(s));
 }
 
 std::string VideoArguments(const ConversionSettings& s, const FileEdit& edit)
 {
-    if (!s.FileExists || edit.IsEmpty())
-        return VideoArguments(s);
-    ConversionSettings settings = s;
-    const bool trimmed = edit.TrimStart || edit.TrimEnd;
-    if (trimmed) {
-        // Whole seconds are left to the settings' pieces; the trim's own follow below.
-        settings.Start = "ERROR";
-        settings.End = "ERROR";
-    }
-    std::string text = VideoArguments(settings);
-    if (trimmed) {
-        // In the place of the settings' start; the end follows the rate, as the video
-        // tool's -to, which refuses an end past the end of the video.
-        const std::string head = Quoted("-y") + " ";
-        text = head + Quoted("-ss") + " " + Quoted(FormatClipTime(edit.TrimStart.value_or(0.0)))
-            + text.substr(head.size());
-        if (edit.TrimEnd)
-            text += " " + Quoted("-to") + " " + Quoted(FormatClipTime(*edit.TrimEnd));
-    }
-    if (edit.Speed != 1.0)
-        text += " " + Quoted("-speed") + " " + Quoted(FormatClipTime(edit.Speed));
-    if (edit.Crop) {
-        const CropRect& c = *edit.Crop;
-        text += " " + Quoted("-crop") + " "
-            + Quoted(std::to_string(c.Width) + ":" + std::to_string(c.Height) + ":"
-                + std::to_string(c.X) + ":" + std::to_string(c.Y));
-    }
-    if (!edit.Caption.empty()) {
-        text += " " + Quoted("-caption") + " " + QuotePath(edit.Caption);
-        text += " " + Quoted("-captionat") + " "
-            + Quoted(edit.CaptionAt == CaptionPlace::Top ? "top" : "bottom");
-        if (edit.CaptionFrom)
-            text += " " + Quoted("-captionfrom") + " " + Quoted(FormatClipTime(*edit.CaptionFrom));
-        if (edit.CaptionTo)
-            text += " " + Quoted("-captionto") + " " + Quoted(FormatClipTime(*edit.CaptionTo));
-    }
-    return text;
+    return VideoArguments(BuildToolOptions(s, edit));
 }
 
 std::string ImageArguments(const ConversionSettings& s, const FileEdit& edit)
 {
-    const std::string text = ImageArguments(s);
-    if (!s.FileExists || edit.Order == FrameOrder::Forward)
-        return text;
-    return text + " " + Quoted("-order") + " "
-        + Quoted(edit.Order == FrameOrder::Reverse ? "reverse" : "bounce");
+    return ImageArguments(BuildToolOptions(s, edit));
 }
 
 std::string BuildVideoArguments()
@@ -196,6 +96,16 @@ std::string TempFramePattern()
 {
     const std::string folder = TempFolder();
     return folder.empty() ? std::string() : folder + "DasmereTemp%08d.png";
+}
+
+std::string TempFramePath(long long number)
+{
+    const std::string folder = TempFolder();
+    if (folder.empty())
+        return {};
+    char name[48];
+    std::snprintf(name, sizeof name, "DasmereTemp%08lld.png", number);
+    return folder + name;
 }
 
 std::string FrameWildcard()

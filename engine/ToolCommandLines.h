@@ -15,8 +15,8 @@ struct OutputFormat
 
 OutputFormat LookupOutputFormat(const std::string& storedFileFormat);
 
-// Option strings for the two tools, from the settings text; empty when the file
-// does not exist.
+// Option strings for the two tools, from the settings text (through ToolOptions); empty when
+// the file does not exist.
 std::string VideoArguments(const ConversionSettings& settings);
 std::string ImageArguments(const ConversionSettings& settings);
 // The same for one file with its edit: the trim replaces Start and End; the speed, crop,
@@ -39,6 +39,8 @@ std::string NumberedOutputPattern(const std::string& outputPath);
 
 // Temporary frames in the private temporary folder; empty when there is none.
 std::string TempFramePattern();
+// The video tool's frame `number` (from 1) by that pattern.
+std::string TempFramePath(long long number);
 std::string FrameWildcard();
 
 // A path in double quotes. A path holding '"' gets backslash escapes, so that

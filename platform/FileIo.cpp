@@ -13,9 +13,12 @@ FileReadStatus ReadRegularFile(const std::string& path, std::string* data, std::
 {
     data->clear();
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd.IsOpen())
-        return errno == ENOENT || errno == ENOTDIR ? FileReadStatus::Missing
-                                                   : FileReadStatus::Failed;
+    if (!fd.IsOpen()) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return FileReadStatus::Missing;
+        // A socket (or a device without its driver) cannot be opened at all.
+        return errno == ENXIO ? FileReadStatus::NotRegular : FileReadStatus::Failed;
+    }
     struct stat st;
     if (::fstat(fd.Get(), &st) != 0)
         return FileReadStatus::Failed;

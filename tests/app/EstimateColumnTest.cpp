@@ -11,7 +11,9 @@
 #include "ui/CFileListView.h"
 #include "ui/CGifPreviewWindow.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImageReader>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -182,6 +184,10 @@ private slots:
         QVERIFY(window->IsPlaying());
         QCOMPARE(window->findChild<QLabel*>("gifPicture")->size(), QSize(128, 96));
         // 3 s at the settings' 10 frames a second.
+        QByteArray gif = window->Gif();
+        QBuffer buffer(&gif);
+        QImageReader reader(&buffer, "GIF");
+        QCOMPARE(reader.imageCount(), 30);
         QImage first;
         QVERIFY(first.loadFromData(window->Gif(), "GIF"));
         QCOMPARE(first.size(), QSize(128, 96));

@@ -33,24 +33,29 @@ ConversionSettings Stored()
 
 TEST(ConsoleEdit, OptionsShapeEveryFile)
 {
+    // The stored options' lines, with the shape's pieces in their places.
+    const std::string plain = "\"-y\" \"-ss\" \"0\"    \"-r\" \"1.00\"";
+    const std::string image = "\"-delay\" \"8\" \"-loop\" \"0\"";
     const struct
     {
         std::vector<std::string> args;
-        const char* video; // pieces the video tool's options end with
-        const char* image; // and the image tool's
+        std::string video; // the video tool's options
+        std::string image; // and the image tool's
     } cases[] = {
-        { { "--trim", "1.5-4" }, "\"-r\" \"1.00\" \"-to\" \"4\"", "\"-loop\" \"0\"" },
-        { { "--trim", "00:00:01.250-" }, "\"-ss\" \"1.25\"", "\"-loop\" \"0\"" },
-        { { "--crop", "320:240:8:16" }, "\"-crop\" \"320:240:8:16\"", "\"-loop\" \"0\"" },
-        { { "--speed", "2" }, "\"-speed\" \"2\"", "\"-loop\" \"0\"" },
-        { { "--speed=0.5x" }, "\"-speed\" \"0.5\"", "\"-loop\" \"0\"" },
-        { { "--reverse" }, "\"-r\" \"1.00\"", "\"-order\" \"reverse\"" },
-        { { "--bounce" }, "\"-r\" \"1.00\"", "\"-order\" \"bounce\"" },
+        { { "--trim", "1.5-4" }, "\"-y\" \"-ss\" \"1.5\"    \"-r\" \"1.00\" \"-to\" \"4\"", image },
+        { { "--trim", "00:00:01.250-" }, "\"-y\" \"-ss\" \"1.25\"    \"-r\" \"1.00\"", image },
+        { { "--crop", "320:240:8:16" }, plain + " \"-crop\" \"320:240:8:16\"", image },
+        { { "--speed", "2" }, plain + " \"-speed\" \"2\"", image },
+        { { "--speed=0.5x" }, plain + " \"-speed\" \"0.5\"", image },
+        { { "--reverse" }, plain, image + " \"-order\" \"reverse\"" },
+        { { "--bounce" }, plain, image + " \"-order\" \"bounce\"" },
         { { "--caption", "Hello, world" },
-            "\"-caption\" \"Hello, world\" \"-captionat\" \"bottom\"", "\"-loop\" \"0\"" },
+            plain + " \"-caption\" \"Hello, world\" \"-captionat\" \"bottom\"", image },
         { { "--caption-at", "top", "--caption", "Two\nlines" },
-            "\"-caption\" \"Two\nlines\" \"-captionat\" \"top\"", "\"-loop\" \"0\"" },
+            plain + " \"-caption\" \"Two\nlines\" \"-captionat\" \"top\"", image },
     };
+    ASSERT_EQ(VideoArguments(Stored()), plain);
+    ASSERT_EQ(ImageArguments(Stored()), image);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);
         std::vector<std::string> args = c.args;
@@ -59,16 +64,11 @@ TEST(ConsoleEdit, OptionsShapeEveryFile)
         ASSERT_EQ(parsed.Error, "");
         ConversionSettings s = Stored();
         ASSERT_EQ(ApplyOverrides(parsed.Options, s), "");
-        const std::string video = VideoArguments(s, parsed.Options.Edit);
-        const std::string image = ImageArguments(s, parsed.Options.Edit);
-        const std::string v = c.video, i = c.image;
-        ASSERT_GE(video.size(), v.size());
-        EXPECT_NE(video.find(v), std::string::npos) << video;
-        EXPECT_EQ(image.substr(image.size() - i.size()), i) << image;
+        EXPECT_EQ(VideoArguments(s, parsed.Options.Edit), c.video);
+        EXPECT_EQ(ImageArguments(s, parsed.Options.Edit), c.image);
     }
     // Without them every file converts as the settings say.
-    const ParsedConsoleOptions plain = ParseConsoleOptions({ "a.mp4" });
-    EXPECT_TRUE(plain.Options.Edit.IsEmpty());
+    EXPECT_TRUE(ParseConsoleOptions({ "a.mp4" }).Options.Edit.IsEmpty());
 }
 
 TEST(ConsoleEdit, BadValuesAreRefusedNamingTheOption)
@@ -92,6 +92,10 @@ TEST(ConsoleEdit, BadValuesAreRefusedNamingTheOption)
         { { "--speed", "5" }, "--speed: the speed 5 is outside 0.25 to 4" },
         { { "--speed", "0.2" }, "--speed: the speed 0.2 is outside 0.25 to 4" },
         { { "--speed", "fast" }, "--speed: 'fast' is not a speed from 0.25 to 4" },
+        { { "--speed", "4.0001" }, "--speed: the speed 4.0001 is outside 0.25 to 4" },
+        { { "--crop", "1:1:999999:999999" },
+            "--crop: the crop 1:1:999999:999999 lies outside any picture" },
+        { { "--caption", "\n" }, "--caption: the caption has nothing to show" },
         { { "--caption", "" }, "--caption: the caption is empty" },
         { { "--caption", "a\nb\nc" }, "--caption: the caption has 3 lines; at most 2" },
         { { "--caption", "ding\a" }, "--caption: the caption holds the control character U+0007" },

@@ -3,6 +3,7 @@
 #include "tests/support/Processes.h"
 #include "tests/support/ProgramCopy.h"
 #include "tests/support/ScriptFiles.h"
+#include "tests/support/WaitUntil.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -76,6 +78,58 @@ protected:
             if (!e.is_directory())
                 files.push_back(e.path().string());
         return files;
+    }
+
+    // Starts the program with TMPDIR in the test's folder, its standard output in `out`;
+    // in a process group of its own when asked, as a shell's job is.
+    static pid_t Start(const std::vector<std::string>& args, const fs::path& out, bool ownGroup)
+    {
+        const std::string program = (s_dir / "bin" / "sablewick-cli").string();
+        const std::string tmp = Tmp().string();
+        std::vector<std::string> argv = { program };
+        argv.insert(argv.end(), args.begin(), args.end());
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (ownGroup)
+                ::setpgid(0, 0);
+            ::setenv("TMPDIR", tmp.c_str(), 1);
+            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(o, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            std::vector<char*> pointers;
+            for (std::string& a : argv)
+                pointers.push_back(a.data());
+            pointers.push_back(nullptr);
+            ::execv(pointers[0], pointers.data());
+            ::_exit(127);
+        }
+        return pid;
+    }
+
+    // The tools `pid` runs, once it runs one (empty after 20 s).
+    static std::vector<pid_t> AwaitTools(pid_t pid)
+    {
+        std::vector<pid_t> tools;
+        test_wait::Until([&] {
+            tools = test_processes::ChildrenOf(pid);
+            return !tools.empty();
+        });
+        return tools;
+    }
+
+    static std::vector<nlohmann::json> JsonLines(const std::string& text)
+    {
+        std::vector<nlohmann::json> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            try {
+                lines.push_back(nlohmann::json::parse(line));
+            } catch (const nlohmann::json::exception&) {
+                ADD_FAILURE() << "not JSON: " << line;
+            }
+        }
+        return lines;
     }
 
     static inline fs::path s_dir;
@@ -209,6 +263,124 @@ TEST_F(ConsoleEstimate, AStoppedEstimateLeavesNoToolAndNoFile)
     }
     EXPECT_TRUE(FilesUnder(Tmp()).empty());
     EXPECT_TRUE(FilesUnder(s_dir / "work").empty());
+}
+
+// A reason that is not UTF-8 (a tool names a file whose name is not) is shown, not kept:
+// every file still gets its line, and the reason has no tool's name before it.
+TEST_F(ConsoleEstimate, ReasonsThatAreNotUtf8StillGiveEveryJsonLine)
+{
+    const fs::path latin1 = s_dir / "caf\xe9.mp4";
+    std::ofstream(latin1).close();
+    fs::create_directories(s_dir / "d\xff");
+    const fs::path inFolder = s_dir / "d\xff" / "a.mp4";
+    std::ofstream(inFolder).close();
+    const ProgramRun r
+        = Run({ "--estimate", "--json", latin1.string(), inFolder.string(), Clip() });
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::vector<nlohmann::json> lines = JsonLines(r.out);
+    ASSERT_EQ(lines.size(), 3u) << r.out;
+    EXPECT_TRUE(lines[0]["input"].is_array()) << lines[0];
+    EXPECT_TRUE(lines[1]["input"].is_array()) << lines[1];
+    for (std::size_t i : { 0u, 1u }) {
+        ASSERT_TRUE(lines[i]["reason"].is_string()) << lines[i];
+        const std::string reason = lines[i]["reason"];
+        EXPECT_NE(reason.find("cannot open"), std::string::npos) << reason;
+        EXPECT_EQ(reason.find("video.dll"), std::string::npos) << reason;
+        EXPECT_TRUE(lines[i]["bytes"].is_null());
+    }
+    EXPECT_EQ(lines[2]["input"], Clip());
+    EXPECT_TRUE(lines[2]["bytes"].is_number()) << lines[2];
+    EXPECT_TRUE(lines[2]["reason"].is_null()) << lines[2];
+}
+
+// What cannot be estimated says why, file by file: a format that is no animation, an edit
+// the clip cannot take.
+TEST_F(ConsoleEstimate, RefusalsSayWhy)
+{
+    const struct
+    {
+        std::vector<std::string> options;
+        const char* reason;
+    } cases[] = {
+        { { "--format", "jpg" }, "only an animated GIF is estimated" },
+        { { "--crop", "500:500:0:0" }, "lies outside the 160x120 picture" },
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = { "--estimate", "--json" };
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(Clip());
+        const ProgramRun r = Run(args);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        const std::vector<nlohmann::json> lines = JsonLines(r.out);
+        ASSERT_EQ(lines.size(), 1u) << r.out << r.err;
+        ASSERT_TRUE(lines[0]["reason"].is_string()) << lines[0];
+        EXPECT_NE(lines[0]["reason"].get<std::string>().find(c.reason), std::string::npos)
+            << lines[0];
+        EXPECT_TRUE(FilesUnder(Tmp()).empty());
+    }
+}
+
+// With --json a stop by any of the stopping signals gives every file its line, as a
+// conversion does: the file cut short, then those never started.
+TEST_F(ConsoleEstimate, AStopGivesEveryFileAJsonLine)
+{
+    const std::string clip = (s_dir / "long.mp4").string();
+    const struct
+    {
+        int signal;
+        const char* name;
+        int status;
+    } cases[]
+        = { { SIGINT, "SIGINT", 130 }, { SIGHUP, "SIGHUP", 129 }, { SIGTERM, "SIGTERM", 130 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = s_dir / "stopped.out";
+        const pid_t pid
+            = Start({ "--estimate", "--json", "--rate", "25", clip, Clip() }, out, false);
+        ASSERT_FALSE(AwaitTools(pid).empty()) << "no tool started";
+        ::kill(pid, c.signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        const std::vector<nlohmann::json> lines = JsonLines(test_files::ReadFile(out));
+        ASSERT_EQ(lines.size(), 2u) << test_files::ReadFile(out);
+        EXPECT_EQ(lines[0]["input"], clip);
+        EXPECT_EQ(lines[0]["reason"], std::string("stopped by ") + c.name);
+        EXPECT_EQ(lines[1]["input"], Clip());
+        EXPECT_EQ(lines[1]["reason"], std::string("not started: stopped by ") + c.name);
+        for (const nlohmann::json& line : lines)
+            EXPECT_TRUE(line["bytes"].is_null()) << line;
+        EXPECT_TRUE(test_wait::Until([] { return FilesUnder(Tmp()).empty(); }));
+    }
+}
+
+// Ctrl+Z stops the estimate's tools with the program (they run in process groups of their
+// own, which the terminal's stop does not reach), and fg continues them.
+TEST_F(ConsoleEstimate, AJobControlStopPausesTheToolsWithTheProgram)
+{
+    const fs::path out = s_dir / "paused.out";
+    const pid_t pid
+        = Start({ "--estimate", "--rate", "25", (s_dir / "long.mp4").string() }, out, true);
+    const std::vector<pid_t> tools = AwaitTools(pid);
+    ASSERT_FALSE(tools.empty()) << "no tool started";
+    ::kill(pid, SIGTSTP);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    const auto stopped = [](pid_t tool) { return test_processes::State(tool) == 'T'; };
+    for (pid_t tool : tools)
+        EXPECT_TRUE(test_wait::Until([&] { return stopped(tool); }))
+            << "tool " << tool << " went on";
+    ::kill(pid, SIGCONT);
+    for (pid_t tool : tools)
+        EXPECT_TRUE(test_wait::Until([&] { return !stopped(tool); }))
+            << "tool " << tool << " stayed stopped";
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(test_files::ReadFile(out).find(" to convert\n"), std::string::npos)
+        << test_files::ReadFile(out);
 }
 
 } // namespace

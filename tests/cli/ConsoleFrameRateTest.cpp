@@ -20,7 +20,7 @@ struct GifPlay
 // How long the GIF plays and how many frames it shows, by ffprobe.
 GifPlay Probe(const fs::path& gif)
 {
-    const ToolRun r = runProgram("/usr/bin/ffprobe",
+    const ToolRun r = runProgram(programOnPath("ffprobe"),
         { "-v", "error", "-count_frames", "-show_entries", "stream=nb_read_frames,duration", "-of",
             "default=noprint_wrappers=1", gif.string() });
     GifPlay play;

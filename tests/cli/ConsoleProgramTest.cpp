@@ -275,6 +275,57 @@ TEST_F(ConsoleProgram, JsonTellsWhatAFittedGifGaveUp)
     EXPECT_LE(tight["bytes"].get<long long>(), whole * 7 / 10);
 }
 
+// A GIF made again from fewer frames to fit says so, and tells the frames it was made from.
+TEST_F(ConsoleProgram, JsonTellsTheFramesOfAGifFittedByFrames)
+{
+    const fs::path noisy = s_dir / "noisy.mp4";
+    ASSERT_TRUE(test_program::MakeClip(noisy, "testsrc2=s=320x180:r=10:d=2,noise=alls=20:allf=t"));
+    const ProgramRun r = Piped({ "--json", "--max-size", "150k", "--fit-by", "frames", "--mkdir",
+        "-o", "fit-frames", noisy.string() });
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    nlohmann::json line;
+    ASSERT_NO_THROW(line = nlohmann::json::parse(r.out)) << r.out;
+    ASSERT_TRUE(line["fitted"].is_string()) << line;
+    // 2 s at the 5 fps it gave up to, not the 20 frames of the first extraction.
+    EXPECT_NE(line["fitted"].get<std::string>().find("5 fps"), std::string::npos) << line;
+    EXPECT_EQ(line["frames"], 10) << line;
+}
+
+// One still GIF per frame shown: n frames forwards then back are 2n-2 files, and every one
+// of them is listed with its bytes.
+TEST_F(ConsoleProgram, JsonListsEveryFrameFileOfAFrameOrder)
+{
+    const struct
+    {
+        const char* order;
+        int files;
+    } cases[] = { { "", 5 }, { "--reverse", 5 }, { "--bounce", 8 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        const std::string folder = std::string("order") + c.order;
+        std::vector<std::string> args
+            = { "--json", "--format", "gif-frames", "--trim", "0-0.5", "--mkdir", "-o", folder };
+        if (*c.order)
+            args.push_back(c.order);
+        args.push_back(Clip());
+        const ProgramRun r = Piped(args);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        nlohmann::json line;
+        ASSERT_NO_THROW(line = nlohmann::json::parse(r.out)) << r.out;
+        nlohmann::json expected = nlohmann::json::array();
+        unsigned long long bytes = 0;
+        for (int n = 1; n <= c.files; ++n) {
+            const std::string name = folder + "/clip" + std::to_string(n) + ".gif";
+            expected.push_back(name);
+            bytes += fs::file_size(s_dir / name);
+        }
+        EXPECT_EQ(line["outputs"], expected) << line;
+        EXPECT_EQ(line["bytes"], bytes) << line;
+        EXPECT_EQ(std::distance(fs::directory_iterator(s_dir / folder), fs::directory_iterator()),
+            c.files);
+    }
+}
+
 // A WebM video, a type of the window's table, and a video under a name no table
 // knows both convert: FFmpeg decides what it can read. The help names the types.
 TEST_F(ConsoleProgram, EveryTypeFfmpegReadsConverts)
@@ -392,6 +443,23 @@ TEST_F(ConsoleProgram, QuietPrintsOnlyFailuresAndVerboseTheCommandLines)
 }
 
 // On a terminal: one line per file, rewritten in place, then its result.
+// A name's control bytes could recolour or retitle the terminal: there they are shown
+// escaped, as `ls -b` does; a pipe gets the bytes as they are.
+TEST_F(ConsoleProgram, ControlBytesOfANameAreEscapedOnATerminal)
+{
+    const fs::path odd = s_dir / "red\033[31m\033]0;title\a.mp4";
+    fs::copy_file(Clip(), odd, fs::copy_options::overwrite_existing);
+    const ProgramRun r = OnTerminal({ "--mkdir", "-o", "escaped", odd.string() });
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string shown = (s_dir / "red\\033[31m\\033]0;title\\007.mp4").string();
+    EXPECT_NE(r.out.find(shown + ": Success"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\033[31m"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("\033]0;"), std::string::npos) << r.out;
+
+    const ProgramRun piped = Piped({ "-o", "escaped", odd.string() });
+    EXPECT_NE(piped.out.find(odd.string() + ": Success"), std::string::npos) << piped.out;
+}
+
 TEST_F(ConsoleProgram, ALiveLineOnlyOnATerminal)
 {
     const ProgramRun r = OnTerminal({"-o", ".", Clip()});
@@ -462,7 +530,6 @@ TEST_F(ConsoleProgram, JsonLinesNameEveryFileWithItsOutputsAndResult)
         const char* format;
         bool numbered;
     } cases[] = { { "gif", false }, { "gif-frames", true }, { "png", true } };
-    long long framesTaken = -1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
         const std::string folder = std::string("json-") + c.format;
@@ -484,12 +551,9 @@ TEST_F(ConsoleProgram, JsonLinesNameEveryFileWithItsOutputsAndResult)
             EXPECT_EQ(line["result"], "success");
             EXPECT_TRUE(line["reason"].is_null());
             EXPECT_GE(line["seconds"].get<double>(), 0);
-            const long long frames = line["frames"].get<long long>();
-            EXPECT_GT(frames, 1);
-            // The same clip and settings take the same frames in every format.
-            if (framesTaken < 0)
-                framesTaken = frames;
-            EXPECT_EQ(frames, framesTaken);
+            // 2 s at the settings' 10 frames a second, in every format.
+            const long long frames = 20;
+            EXPECT_EQ(line["frames"], frames);
             const std::string extension
                 = std::string(".") + (c.numbered && c.format[0] == 'p' ? "png" : "gif");
             std::vector<std::string> expected;

@@ -122,7 +122,14 @@ TEST_F(ConsoleSettings, AFifoAsTheSettingsFileIsNoSettingsFile)
 // Installed (its folder read-only), a program that only reads settings needs no folder of
 // the user's: with a read-only home, no home at all, or a configuration folder someone else
 // may have planted settings in (PNG instead of GIF here), it converts with its default.
-TEST_F(ConsoleSettings, WithoutAConfigFolderOfItsOwnTheProgramReadsItsDefault)
+class ConsoleSettingsDefault : public ConsoleSettings
+{
+protected:
+    // The cases that need another user (root only), or the others.
+    static void Check(bool ofAnotherUser);
+};
+
+void ConsoleSettingsDefault::Check(bool ofAnotherUser)
 {
     // Root may write anywhere: the program runs as another user then.
     const std::optional<uid_t> other = spare_user::Id();
@@ -142,12 +149,13 @@ TEST_F(ConsoleSettings, WithoutAConfigFolderOfItsOwnTheProgramReadsItsDefault)
         { "a .config that everyone may write to", true, true, false },
     };
     int n = 0;
+    const std::string prefix = ofAnotherUser ? "other-home" : "home";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.needsOtherUser && !other)
-            continue; // needs root to become a user without an entry
+        if (c.needsOtherUser != ofAnotherUser)
+            continue;
         const fs::path folder
-            = Folder("home" + std::to_string(++n), readOnly | fs::perms::owner_write);
+            = Folder(prefix + std::to_string(++n), readOnly | fs::perms::owner_write);
         const fs::path bin = folder / "bin";
         test_program::MakeProgramCopy(bin, kDefaults);
         fs::permissions(bin, readOnly);
@@ -161,7 +169,7 @@ TEST_F(ConsoleSettings, WithoutAConfigFolderOfItsOwnTheProgramReadsItsDefault)
             fs::permissions(home / ".config" / "sablewick", fs::perms::all);
         }
         fs::permissions(home, readOnly);
-        const fs::path work = Folder("home" + std::to_string(n) + "/work", fs::perms::owner_all);
+        const fs::path work = Folder(prefix + std::to_string(n) + "/work", fs::perms::owner_all);
         ASSERT_EQ(::chown(work.c_str(), user, static_cast<gid_t>(user)), 0);
 
         const ProgramRun r = Run(bin / "sablewick-cli", work,
@@ -173,6 +181,18 @@ TEST_F(ConsoleSettings, WithoutAConfigFolderOfItsOwnTheProgramReadsItsDefault)
             fs::exists(home / ".config" / "sablewick" / "TellurvaneInfo.ini") && !c.plantedConfig);
         EXPECT_EQ(test_files::ReadFile(bin / "TellurvaneInfo.ini"), kDefaults);
     }
+}
+
+TEST_F(ConsoleSettingsDefault, WithoutAConfigFolderOfItsOwnTheProgramReadsItsDefault)
+{
+    Check(false);
+}
+
+TEST_F(ConsoleSettingsDefault, WithoutAHomeOrAUserEntryTheProgramReadsItsDefault)
+{
+    if (!spare_user::Id())
+        GTEST_SKIP() << "needs root to become a user without an entry";
+    Check(true);
 }
 
 } // namespace

@@ -38,6 +38,9 @@ protected:
             "ResolutionY=Default\nVBRValue=Default\nImagesPerSecond=0.04\n"
             "TimeDelay=0.00\nFileFormat=0\nLoop=0\n");
         ASSERT_TRUE(test_program::MakeClip(Clip(), "testsrc2=s=480x360:r=25:d=12"));
+        // Too noisy for 150 kB at any quality: fitting by frames takes several trials.
+        ASSERT_TRUE(test_program::MakeClip(
+            s_dir / "noisy.mp4", "testsrc2=s=320x180:r=10:d=2,noise=alls=20:allf=t"));
         std::ofstream(s_dir / "junk.mp4") << "this is no video at all\n";
     }
     static void TearDownTestSuite() { fs::remove_all(s_dir); }
@@ -242,6 +245,59 @@ TEST_F(ConsoleStop, StopDuringStillImagesLeavesNoHiddenFile)
         ::kill(program, SIGINT);
         EXPECT_EQ(Wait(program), 130);
         EXPECT_EQ(HiddenFiles(name), std::vector<std::string>()) << format;
+    }
+}
+
+// Fitting by frames writes its trials under hidden names: a stop at any trial leaves the
+// earlier GIF byte for byte (or no GIF, when there was none) and no trial behind.
+TEST_F(ConsoleStop, AStopWhileFittingByFramesKeepsTheEarlierGif)
+{
+    const std::string earlier = "GIF89a an earlier GIF that the user keeps";
+    const struct
+    {
+        bool hadGif;
+        int imageRuns; // stop once the image tool has been started this often
+    } cases[] = { { true, 2 }, { true, 3 }, { false, 2 }, { false, 3 } };
+    for (const auto& c : cases) {
+        const std::string name
+            = "fit-" + std::to_string(c.hadGif) + "-" + std::to_string(c.imageRuns);
+        SCOPED_TRACE(name);
+        fs::create_directories(s_dir / name);
+        const fs::path gif = s_dir / name / "noisy.gif";
+        if (c.hadGif)
+            std::ofstream(gif, std::ios::binary) << earlier;
+        const pid_t program = Start(name,
+            { "-v", "--json", "--rate", "10", "--max-size", "150k", "--fit-by", "frames",
+                (s_dir / "noisy.mp4").string() });
+        const auto imageRuns = [&] {
+            const std::string err = test_files::ReadFile(s_dir / (name + ".err"));
+            int runs = 0;
+            for (std::size_t at = err.find("/imgconv.dll\""); at != std::string::npos;
+                 at = err.find("/imgconv.dll\"", at + 1))
+                ++runs;
+            return runs;
+        };
+        int status = 0;
+        bool ended = false;
+        ASSERT_TRUE(test_wait::Until(
+            [&] {
+                ended = ended || ::waitpid(program, &status, WNOHANG) == program;
+                return ended || imageRuns() >= c.imageRuns;
+            },
+            300s));
+        ASSERT_FALSE(ended) << "the fitting took fewer trials: "
+                            << test_files::ReadFile(s_dir / (name + ".err"));
+        ::kill(program, SIGTERM);
+        EXPECT_EQ(Wait(program), 130) << Output(name);
+        EXPECT_NE(Output(name).find("\"result\":\"stopped\""), std::string::npos) << Output(name);
+        if (c.hadGif) {
+            EXPECT_EQ(test_files::ReadFile(gif), earlier);
+        } else {
+            EXPECT_FALSE(fs::exists(gif));
+        }
+        EXPECT_EQ(HiddenFiles(name), std::vector<std::string>());
+        EXPECT_EQ(std::distance(fs::directory_iterator(s_dir / name), fs::directory_iterator()),
+            c.hadGif ? 1 : 0);
     }
 }
 

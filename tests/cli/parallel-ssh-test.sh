@@ -12,11 +12,9 @@ SOURCE=$(cd "$2" && pwd)
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/sablewick-parallel-test.XXXXXX")
 SSHD_PID=
 MADE_PRIVSEP=
-REMOTE_HOME=$(getent passwd "$(id -un)" | cut -d: -f6)
-# GNU parallel's working folders go under the remote home's .parallel/tmp;
-# what this test makes there it removes again.
-HAD_PARALLEL_DIR=
-[ ! -e "$REMOTE_HOME/.parallel" ] || HAD_PARALLEL_DIR=1
+# The "remote" side has a home of its own: GNU parallel's working folders go
+# under its .parallel/tmp, where anything left over is this test's own.
+REMOTE_HOME=$WORK/remote-home
 cleanup() {
   # Only the server this test started.
   if [ -n "$SSHD_PID" ]; then
@@ -24,9 +22,6 @@ cleanup() {
     wait "$SSHD_PID" 2>/dev/null || true
   fi
   [ -z "$MADE_PRIVSEP" ] || rmdir /run/sshd 2>/dev/null || true
-  if [ -z "$HAD_PARALLEL_DIR" ]; then
-    rmdir "$REMOTE_HOME/.parallel/tmp" "$REMOTE_HOME/.parallel" 2>/dev/null || true
-  fi
   chmod -R u+w "$WORK" 2>/dev/null || true
   [ -n "${KEEP_WORK:-}" ] || rm -rf "$WORK"
 }
@@ -63,7 +58,7 @@ cp "$SSHDIR/user_key.pub" "$SSHDIR/authorized_keys"
 # its own to look into afterwards.
 PROGRAM=$WORK/program
 REMOTE_TMP=$WORK/remote-tmp
-mkdir -p "$PROGRAM" "$REMOTE_TMP"
+mkdir -p "$PROGRAM" "$REMOTE_TMP" "$REMOTE_HOME"
 cp "$BUILD/bin/sablewick-cli" "$BUILD/bin/video.dll" "$BUILD/bin/imgconv.dll" "$PROGRAM/"
 cp "$BUILD/bin/TellurvaneInfo.ini" "$PROGRAM/"
 chmod a-w "$PROGRAM"
@@ -100,7 +95,7 @@ UsePAM no
 X11Forwarding no
 AllowTcpForwarding no
 PermitUserEnvironment no
-SetEnv PATH=$PROGRAM:/usr/local/bin:/usr/bin:/bin TMPDIR=$REMOTE_TMP LSAN_OPTIONS=${LSAN_OPTIONS:-} ASAN_OPTIONS=${ASAN_OPTIONS:-}
+SetEnv HOME=$REMOTE_HOME PATH=$PROGRAM:/usr/local/bin:/usr/bin:/bin TMPDIR=$REMOTE_TMP LSAN_OPTIONS=${LSAN_OPTIONS:-} ASAN_OPTIONS=${ASAN_OPTIONS:-}
 EOF
   "$SSHD" -t -f "$SSHDIR/sshd_config" 2> "$WORK/sshd-check.log" \
     || skip "sshd refuses to run here: $(tr '\n' ' ' < "$WORK/sshd-check.log")"
@@ -147,9 +142,10 @@ Host *
   ConnectTimeout 20
 EOF
 SSH="ssh -F $SSHDIR/config"
-out=$($SSH farm-a 'echo "$TMPDIR"') \
+out=$($SSH farm-a 'echo "$TMPDIR $HOME" ~') \
   || fail "the test's own key is not accepted: $(tail -n 5 "$WORK/sshd.log" | tr '\n' ' ')"
-[ "$out" = "$REMOTE_TMP" ] || fail "the server did not set the session's environment ($out)"
+[ "$out" = "$REMOTE_TMP $REMOTE_HOME $REMOTE_HOME" ] \
+  || fail "the server did not set the session's environment ($out)"
 if err=$($SSH farm-down true 2>&1); then fail "farm-down accepted a connection"; fi
 grep -q 'Connection refused' <<< "$err" || fail "farm-down did not refuse: $err"
 
@@ -176,14 +172,18 @@ EOF
 CLIPS=()
 patterns=(testsrc testsrc2 smptebars rgbtestsrc mandelbrot life cellauto yuvtestsrc)
 for i in 1 2 3 4 5 6 7 8; do
-  # One name with a space, as real archives have.
+  # Names with a space and with a line break, as real archives have.
   name="clip$i"
   [ "$i" -ne 3 ] || name="clip $i"
+  [ "$i" -ne 5 ] || name=$'clip\n5'
+
   ffmpeg -nostdin -loglevel error -f lavfi -i "${patterns[$((i - 1))]}=size=64x48:rate=10" \
     -t 2 -pix_fmt yuv420p "$FARM/clips/$name.mp4"
   CLIPS+=("clips/$name.mp4")
 done
-printf '%s\n' "${CLIPS[@]}" > "$FARM/clips.txt"
+# As the README makes it: find ... -print0.
+(cd "$FARM" && find clips -name '*.mp4' -print0) > "$FARM/clips.txt"
+[ "$(tr -cd '\0' < "$FARM/clips.txt" | wc -c)" -eq 8 ] || fail "clips.txt does not name 8 clips"
 
 # The recipe, exactly as the README shows it.
 awk '/<!-- many-machines-recipe -->/ {on = 1; next} on && /^```/ {if (started) exit; started = 1; next} on && started' \
@@ -195,7 +195,7 @@ remote_leftovers() {
   # this run, and anything in the program's temporary folder.
   find "$REMOTE_TMP" -mindepth 1 -type f
   if [ -d "$REMOTE_HOME/.parallel/tmp" ]; then
-    find "$REMOTE_HOME/.parallel/tmp" -mindepth 1 -maxdepth 1 -newer "$WORK/start-mark"
+    find "$REMOTE_HOME/.parallel/tmp" -mindepth 1 -maxdepth 1
   fi
 }
 
@@ -203,7 +203,6 @@ run_recipe() {
   local hosts=$1
   printf '%s\n' "$@" | tail -n +2 > "$FARM/hosts"
   rm -rf "$FARM/gifs" "$FARM/jobs.log" "$FARM/results.jsonl"
-  touch "$WORK/start-mark"
   (cd "$FARM" && bash -e "$WORK/recipe.sh") > "$WORK/$hosts.out" 2> "$WORK/$hosts.err" \
     || fail "the $hosts run failed: $(cat "$WORK/$hosts.err")"
   [ ! -s "$WORK/$hosts.out" ] || fail "the recipe printed $(cat "$WORK/$hosts.out")"
@@ -230,7 +229,9 @@ check_results() {
   [ "$(wc -l < "$FARM/results.jsonl")" -eq 8 ] \
     || fail "$what: not eight JSON lines: $(cat "$FARM/results.jsonl")"
   jq -e . "$FARM/results.jsonl" > /dev/null || fail "$what: the JSON lines do not parse"
-  diff <(printf '%s\n' "${CLIPS[@]}" | sort) <(jq -r .input "$FARM/results.jsonl" | sort) \
+  # NUL-separated: one of the names holds a line break.
+  cmp <(printf '%s\0' "${CLIPS[@]}" | sort -z) \
+    <(jq -j '.input + "\u0000"' "$FARM/results.jsonl" | sort -z) \
     || fail "$what: the JSON lines do not name every input"
   while IFS= read -r line; do
     local input gif bytes

@@ -334,7 +334,8 @@ TEST_F(ConversionControllerTest, StopLeavesTheFramesToABackgroundSweepThatANewJo
         "ls '" + temp + "' > '" + ImageLog().string() + "'\n" + kWriteOutput);
     host.ended = false;
     ASSERT_TRUE(c.StartConversion());
-    host.Pump([] { return false; }, 300ms);
+    ASSERT_TRUE(test_wait::Until([] { return FrameSweepWaitersForTesting() == 1; }))
+        << "the new job does not wait for the sweep";
     EXPECT_FALSE(fs::exists(VideoLog())) << "the new job made frames while the old ones went";
     held.Release();
     ASSERT_TRUE(host.Pump([&] { return host.ended; }));

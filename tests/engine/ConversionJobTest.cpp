@@ -37,7 +37,7 @@ TEST(ConversionJob, OutputsThatWouldShareAFileGetTheNextFreeSuffix)
         {"frames: no extension", "2", {"/x/v", "/x/v7"}, {"/o/v.jpg", "/o/v7 (2).jpg"}},
     };
     for (const NamingCase& c : cases) {
-        const ConversionJob job = BuildConversionJob(c.inputs, "/o/", c.format, "", "");
+        const ConversionJob job = BuildConversionJob(c.inputs, "/o/", c.format, {});
         std::vector<std::string> outputs;
         for (const ConversionEntry& e : job.Entries)
             outputs.push_back(e.OutputPath);
@@ -97,7 +97,7 @@ TEST(ConversionJob, OutputsNeverLandOnAnInput)
         {"no input in the folder", "0", {o + "other.mp4"}, {o + "other.gif"}},
     };
     for (const NamingCase& c : cases) {
-        const ConversionJob job = BuildConversionJob(c.inputs, o, c.format, "", "");
+        const ConversionJob job = BuildConversionJob(c.inputs, o, c.format, {});
         std::vector<std::string> outputs;
         for (const ConversionEntry& e : job.Entries)
             outputs.push_back(e.OutputPath);
@@ -149,11 +149,11 @@ TEST(ConversionJob, KeepBothNamesOutputsBesideExistingFiles)
         const NamingCase& c = cases[i];
         std::vector<std::string> outputs;
         for (const ConversionEntry& e :
-            BuildConversionJob(c.inputs, o, c.format, "", "", true).Entries)
+            BuildConversionJob(c.inputs, o, c.format, {}, true).Entries)
             outputs.push_back(e.OutputPath);
         EXPECT_EQ(outputs, c.outputs) << c.name;
         // Replacing keeps the plain names.
-        EXPECT_EQ(BuildConversionJob(c.inputs, o, c.format, "", "").Entries[0].OutputPath,
+        EXPECT_EQ(BuildConversionJob(c.inputs, o, c.format, {}).Entries[0].OutputPath,
             o + replaced[i])
             << c.name;
     }
@@ -173,18 +173,19 @@ TEST(ConversionJob, EachFileTakesItsOwnEdit)
     // The last input has no edit in the list at all.
     const std::vector<FileEdit> edits = { FileEdit {}, reversed, emptyCrop };
 
-    const ConversionJob plain = BuildConversionJob(
-        inputs, "/o/", settings.FileFormat, VideoArguments(settings), ImageArguments(settings));
+    const ConversionJob plain
+        = BuildConversionJob(inputs, "/o/", settings.FileFormat, BuildToolOptions(settings));
     const ConversionJob edited = BuildConversionJob(inputs, edits, "/o/", settings);
     ASSERT_EQ(edited.Entries.size(), 4u);
     EXPECT_EQ(edited.Mode, plain.Mode);
     for (std::size_t i : { 0u, 3u }) {
-        EXPECT_EQ(edited.Entries[i].VideoOptions, plain.Entries[i].VideoOptions);
-        EXPECT_EQ(edited.Entries[i].ImageOptions, plain.Entries[i].ImageOptions);
+        EXPECT_EQ(VideoArguments(edited.Entries[i].Options),
+            "\"-y\" \"-ss\" \"0\"    \"-r\" \"1.00\"");
+        EXPECT_EQ(ImageArguments(edited.Entries[i].Options), " \"-loop\" \"0\"");
         EXPECT_EQ(edited.Entries[i].Refusal, "");
     }
-    EXPECT_EQ(edited.Entries[1].VideoOptions, plain.Entries[1].VideoOptions);
-    EXPECT_EQ(edited.Entries[1].ImageOptions, " \"-loop\" \"0\" \"-order\" \"reverse\"");
+    EXPECT_EQ(VideoArguments(edited.Entries[1].Options), VideoArguments(plain.Entries[1].Options));
+    EXPECT_EQ(ImageArguments(edited.Entries[1].Options), " \"-loop\" \"0\" \"-order\" \"reverse\"");
     EXPECT_EQ(edited.Entries[1].Refusal, "");
     // A refused edit fails only its own file, with the reason.
     EXPECT_EQ(edited.Entries[2].Refusal,

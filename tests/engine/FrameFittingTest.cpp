@@ -70,6 +70,7 @@ TEST(FrameFitting, StopsAtTheFloorsWhenNothingFitsAndStepsBackWhenTooMuchWasGive
     ASSERT_FALSE(none.empty());
     EXPECT_EQ(fitted, 0);
     EXPECT_LE(none.size(), static_cast<std::size_t>(FrameFitting::kMostTrials - 1));
+    EXPECT_EQ(none.back(), (Step { 5, 120, 68 }));
 
     // A first step that overshoots (the GIF is far under the limit) is followed by one
     // between it and the last that did not fit.
@@ -88,7 +89,10 @@ TEST(FrameFitting, StopsAtTheFloorsWhenNothingFitsAndStepsBackWhenTooMuchWasGive
     EXPECT_TRUE(fitting.FitsWell());
     EXPECT_FALSE(fitting.Next());
     EXPECT_EQ(*fitting.Fitted(), *back);
-    EXPECT_EQ(fitting.GivenUp(*back), std::to_string(static_cast<int>(back->Rate)) + " fps");
+    // 5 fps gave up too much; the geometric middle of 5 and 10, 7.07, read as 7.
+    EXPECT_EQ(step->Rate, 5);
+    EXPECT_EQ(back->Rate, 7);
+    EXPECT_EQ(fitting.GivenUp(*back), "7 fps");
     EXPECT_EQ(fitting.GivenUp({ 5, 160, 120 }), "5 fps, 160\u00d7120");
     EXPECT_EQ(fitting.GivenUp({ 10, 160, 120 }), "160\u00d7120");
 
@@ -98,7 +102,7 @@ TEST(FrameFitting, StopsAtTheFloorsWhenNothingFitsAndStepsBackWhenTooMuchWasGive
     EXPECT_FALSE(small.Next());
 }
 
-TEST(FrameFitting, ReadsTheImageToolsLinesAndRewritesOptions)
+TEST(FrameFitting, ReadsTheImageToolsLines)
 {
     long long smallest = 0;
     EXPECT_TRUE(ParseCannotFit(
@@ -114,18 +118,6 @@ TEST(FrameFitting, ReadsTheImageToolsLinesAndRewritesOptions)
     EXPECT_EQ(quality, 34);
     EXPECT_FALSE(ParseKeptQuality("quality 34", &quality));
     EXPECT_FALSE(ParseKeptQuality("kept quality 0", &quality));
-
-    const std::string video = "\"-y\" \"-ss\" \"0\"    \"-r\" \"10.00\"";
-    EXPECT_EQ(OptionValue(video, "-r"), "10.00");
-    EXPECT_EQ(OptionValue(video, "-s"), "");
-    EXPECT_EQ(WithOption(WithOption(video, "-r", "5.00"), "-s", "160x120", { "-qscale", "-r" }),
-        "\"-y\" \"-ss\" \"0\" \"-s\" \"160x120\" \"-r\" \"5.00\"");
-    EXPECT_EQ(WithOption(video, "-loop", "1"),
-        "\"-y\" \"-ss\" \"0\" \"-r\" \"10.00\" \"-loop\" \"1\"");
-    EXPECT_EQ(WithOption("\"-s\" \"auto x\" \"-r\" \"1\"", "-s", "20x10", { "-r" }),
-        "\"-s\" \"20x10\" \"-r\" \"1\"");
-    EXPECT_EQ(WithOption(" \"-delay\" \"10\" \"-loop\" \"0\"", "-delay", "20"),
-        "\"-delay\" \"20\" \"-loop\" \"0\"");
 }
 
 } // namespace

@@ -4,7 +4,10 @@
 #include "platform/TempFolder.h"
 #include "tests/support/ProgramCopy.h"
 #include "tests/support/RecordingHost.h"
+#include "tests/support/ScriptFiles.h"
+#include "tests/support/WaitUntil.h"
 
+#include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,12 +49,12 @@ protected:
     void SetUp() override { SetProgramFolderForTesting((s_dir / "bin").string()); }
     void TearDown() override { SetProgramFolderForTesting(""); }
 
-    static void WriteSettings(int format)
+    static void WriteSettings(int format, const std::string& gifRate = "0.00")
     {
         std::ofstream(s_dir / "bin" / "TellurvaneInfo.ini")
             << "[TellurvaneInfo]\nStart=0\nEnd=Default\nResolutionX=Default\nResolutionY=Default\n"
-               "VBRValue=Default\nImagesPerSecond=0.10\nTimeDelay=0.00\nFileFormat="
-            << format << "\nLoop=0\n";
+               "VBRValue=Default\nImagesPerSecond=0.10\nTimeDelay="
+            << gifRate << "\nFileFormat=" << format << "\nLoop=0\n";
     }
 
     static fs::path s_dir;
@@ -152,17 +155,24 @@ TEST_F(JobEndToEnd, ALongClipMovesTheBarStepByStep)
     EXPECT_GE(inside.size(), 3u);
 }
 
-// The total of a GIF's frame delays, in hundredths of a second.
+// The total of a GIF's frame delays, in hundredths of a second, from each frame's graphic
+// control block as giflib reads them (-1 when it is no GIF).
 long long GifDuration(const fs::path& gif)
 {
-    std::ifstream in(gif, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    long long total = 0;
-    // Each frame's graphic control extension: 21 F9 04, flags, then the delay (little-endian).
-    for (std::size_t at = bytes.find("\x21\xF9\x04"); at != std::string::npos && at + 6 < bytes.size();
-         at = bytes.find("\x21\xF9\x04", at + 1))
-        total += static_cast<unsigned char>(bytes[at + 4])
-            + 256 * static_cast<unsigned char>(bytes[at + 5]);
+    int error = 0;
+    GifFileType* file = DGifOpenFileName(gif.c_str(), &error);
+    if (!file)
+        return -1;
+    long long total = -1;
+    if (DGifSlurp(file) == GIF_OK) {
+        total = 0;
+        for (int i = 0; i < file->ImageCount; ++i) {
+            GraphicsControlBlock block;
+            if (DGifSavedExtensionToGCB(file, i, &block) == GIF_OK)
+                total += block.DelayTime;
+        }
+    }
+    DGifCloseFile(file, &error);
     return total;
 }
 
@@ -178,13 +188,14 @@ TEST_F(JobEndToEnd, ASizeLimitThatQualityCannotMeetIsMetByFewerAndSmallerFrames)
     {
         const char* fitBy;
         bool fits;
-    } cases[] = {{"quality", false}, {"frames", true}};
+        const char* gifRate; // the GIF's own frame rate (TimeDelay), "" for the clip's
+    } cases[] = {{"quality", false, ""}, {"frames", true, ""}, {"frames", true, "10.00"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.fitBy);
-        WriteSettings(0);
+        SCOPED_TRACE(std::string(c.fitBy) + " " + c.gifRate);
+        WriteSettings(0, *c.gifRate ? c.gifRate : "0.00");
         std::ofstream(s_dir / "bin" / "TellurvaneInfo.ini", std::ios::app)
             << "MaxSize=150k\nFitBy=" << c.fitBy << "\n";
-        const fs::path out = s_dir / (std::string("out fit ") + c.fitBy);
+        const fs::path out = s_dir / (std::string("out fit ") + c.fitBy + c.gifRate);
         fs::create_directories(out);
         RecordingHost host;
         host.folder = out.string();
@@ -213,8 +224,95 @@ TEST_F(JobEndToEnd, ASizeLimitThatQualityCannotMeetIsMetByFewerAndSmallerFrames)
         ASSERT_EQ(host.fitted.size(), 1u);
         EXPECT_EQ(host.fitted[0].rfind("0 fitted: ", 0), 0u) << host.fitted[0];
         EXPECT_NE(host.fitted[0].find(" fps"), std::string::npos) << host.fitted[0];
-        // Fewer frames, each shown longer: the GIF lasts as long as the clip.
+        // Fewer frames, each shown longer: the GIF lasts as long as the 2 s clip, whether its
+        // delays follow the frame rate or a GIF frame rate of its own (10 fps: 10 hundredths
+        // per frame before the fitting).
         EXPECT_NEAR(GifDuration(gif), 200, 20);
+    }
+}
+
+// The image tool as a script, so that the fitting's trials come in a known order: the plain
+// conversion cannot fit, the first trial (5 fps) fits, far below the limit, and the next
+// one (7 fps, between the two) is stopped or fails. Either way the earlier GIF stays as it
+// was, or no GIF is made where there was none, and no trial is left beside it.
+TEST_F(JobEndToEnd, AStoppedOrFailedFittingLeavesTheEarlierGif)
+{
+    const fs::path bin = s_dir / "bin scripted";
+    fs::create_directories(bin);
+    fs::create_symlink(fs::path(SABLEWICK_BIN_DIR) / "video.dll", bin / "video.dll");
+    test_files::WriteScript(bin / "imgconv.dll",
+        "dir=$(dirname \"$0\")\n"
+        "n=$(($(cat \"$dir/runs\" 2>/dev/null || echo 0) + 1)); echo $n > \"$dir/runs\"\n"
+        "for a in \"$@\"; do out=$a; done\n"
+        "if [ \"$(cat \"$dir/third\")\" = never ]; then n=1; fi\n"
+        "case $n in\n"
+        "1) echo 'imgconv: cannot fit in 150000 bytes: the smallest GIF, at quality 1, takes "
+        "600000 bytes' >&2; exit 1;;\n"
+        "2) printf 'GIF89a trial' > \"$out\"; exit 0;;\n"
+        "esac\n"
+        "if [ \"$(cat \"$dir/third\")\" = stop ]; then touch \"$dir/waiting\"; exec sleep 60; fi\n"
+        "echo \"imgconv: cannot write $out: No space left on device\" >&2; exit 1\n");
+    std::ofstream(bin / "TellurvaneInfo.ini")
+        << "[TellurvaneInfo]\nStart=0\nEnd=Default\nResolutionX=Default\nResolutionY=Default\n"
+           "VBRValue=Default\nImagesPerSecond=0.10\nTimeDelay=0.00\nFileFormat=0\nLoop=0\n"
+           "MaxSize=150k\nFitBy=frames\n";
+    SetProgramFolderForTesting(bin.string());
+
+    const std::string earlier = "GIF89a the GIF the user had";
+    const struct
+    {
+        // What the third trial does: "stop" or "fail"; "never": no trial ever fits.
+        const char* third;
+        bool hadGif;
+    } cases[] = { { "stop", true }, { "stop", false }, { "fail", true }, { "never", true } };
+    for (const auto& c : cases) {
+        const std::string name = std::string("out trial ") + c.third + (c.hadGif ? " had" : "");
+        SCOPED_TRACE(name);
+        fs::remove(bin / "runs");
+        fs::remove(bin / "waiting");
+        std::ofstream(bin / "third") << c.third;
+        const fs::path out = s_dir / name;
+        fs::create_directories(out);
+        if (c.hadGif)
+            std::ofstream(out / "clip 1.gif", std::ios::binary) << earlier;
+        RecordingHost host;
+        host.folder = out.string();
+        host.rows = { (s_dir / "in put" / "clip 1.mp4").string() };
+        ConversionController controller(host);
+        ASSERT_TRUE(controller.StartConversion());
+        if (std::string(c.third) == "stop") {
+            ASSERT_TRUE(test_files::AwaitPath(bin / "waiting", 120s));
+            controller.StopConversion();
+        } else if (std::string(c.third) == "fail") {
+            ASSERT_TRUE(host.Pump([&] { return host.ended; }, 120s));
+            EXPECT_EQ(host.results, std::vector<std::string>({ "failed" }));
+            ASSERT_EQ(host.reasons.size(), 1u);
+            EXPECT_NE(host.reasons[0].find("No space left on device"), std::string::npos)
+                << host.reasons[0];
+        } else {
+            // 64x48 is below the shortest long side already: 5 fps is the last step, and the
+            // reason says what even that gave.
+            ASSERT_TRUE(host.Pump([&] { return host.ended; }, 120s));
+            EXPECT_EQ(host.results, std::vector<std::string>({ "failed" }));
+            EXPECT_EQ(host.reasons,
+                std::vector<std::string>({ "0 cannot fit in 150000 bytes even at 5 fps: the "
+                                           "smallest GIF takes 600000 bytes" }));
+        }
+        EXPECT_EQ(test_files::ReadFile(bin / "runs"), std::string(c.third) == "never" ? "2\n" : "3\n");
+        // The worker removes its trials as soon as their tool has ended.
+        const auto files = [&] {
+            std::vector<std::string> names;
+            for (const auto& e : fs::directory_iterator(out))
+                names.push_back(e.path().filename().string());
+            return names;
+        };
+        const std::vector<std::string> expected
+            = c.hadGif ? std::vector<std::string> { "clip 1.gif" } : std::vector<std::string> {};
+        EXPECT_TRUE(test_wait::Until([&] { return files() == expected; }))
+            << testing::PrintToString(files());
+        if (c.hadGif) {
+            EXPECT_EQ(test_files::ReadFile(out / "clip 1.gif"), earlier);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/CommandLineSplitter.h"
 #include "engine/ToolCommandLines.h"
+#include "engine/ToolOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +267,52 @@ TEST(CommandLines, EditsMakeTheirOwnPieces)
     // Without a settings file there is nothing to add an edit to.
     EXPECT_EQ(VideoArguments(ConversionSettings {}, quoted), "");
     EXPECT_EQ(ImageArguments(ConversionSettings {}, cases[9].edit), "");
+}
+
+} // namespace
+
+namespace {
+
+// Fitting and estimates change values in a file's options; each lands in its own place of
+// the command lines, and the rest stay as they were.
+TEST(CommandLines, ChangedValuesLandInTheirPlaces)
+{
+    ConversionSettings s = ResetSettings();
+    s.TimeDelay = "10.00";
+    s.MaxSize = "150k";
+    FileEdit edit;
+    edit.TrimStart = 1.5;
+    edit.Order = FrameOrder::Bounce;
+    ToolOptions o = BuildToolOptions(s, edit);
+    EXPECT_EQ(VideoCommandLine("/a/video.dll", "/c/in.mp4", o, "/t/F%08d.png"),
+        "\"/a/video.dll\" \"-i\" \"/c/in.mp4\" \"-y\" \"-ss\" \"1.5\"    \"-r\" \"1.00\" "
+        "\"/t/F%08d.png\"");
+    EXPECT_EQ(AnimationImageCommandLine("/a/imgconv.dll", o, "/t/F*.png", "/o/in.gif"),
+        "\"/a/imgconv.dll\" \"-delay\" \"10\" \"-loop\" \"0\" \"-max-size\" \"150000\" "
+        "\"-order\" \"bounce\" \"/t/F*.png\" \"/o/in.gif\"");
+
+    // A trial of the fitting: fewer and smaller frames, each shown longer.
+    o.Rate = 0.5;
+    o.Width = "160";
+    o.Height = "90";
+    o.Delay = 20;
+    EXPECT_EQ(VideoArguments(o), "\"-y\" \"-ss\" \"1.5\"  \"-s\" \"160x90\"   \"-r\" \"0.50\"");
+    EXPECT_EQ(ImageArguments(o),
+        "\"-delay\" \"20\" \"-loop\" \"0\" \"-max-size\" \"150000\" \"-order\" \"bounce\"");
+
+    // An estimate's stretches, before the input and before the image options.
+    o.Segments = "3x8";
+    o.MeasuredFrames = "4,4,4";
+    EXPECT_EQ(VideoCommandLine("/a/video.dll", "/c/in.mp4", o, "/t/F%08d.png"),
+        "\"/a/video.dll\" \"-segments\" \"3x8\" \"-i\" \"/c/in.mp4\" \"-y\" \"-ss\" \"1.5\"  "
+        "\"-s\" \"160x90\"   \"-r\" \"0.50\" \"/t/F%08d.png\"");
+    EXPECT_EQ(AnimationImageCommandLine("/a/imgconv.dll", o, "/t/F*.png", "-"),
+        "\"/a/imgconv.dll\" \"-segments\" \"4,4,4\" \"-delay\" \"20\" \"-loop\" \"0\" "
+        "\"-max-size\" \"150000\" \"-order\" \"bounce\" \"/t/F*.png\" \"-\"");
+
+    // Without a settings file the tools get no options, whatever the values say.
+    EXPECT_EQ(VideoArguments(BuildToolOptions(ConversionSettings {}, edit)), "");
+    EXPECT_EQ(ImageArguments(BuildToolOptions(ConversionSettings {}, edit)), "");
 }
 
 } // namespace

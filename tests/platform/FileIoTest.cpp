@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -35,9 +37,10 @@ TEST(FileIo, ReadWholeFileTakesUpToItsLimitAndRefusesMore)
     EXPECT_FALSE(ReadWholeFile(path, &empty));
 }
 
-// A FIFO, a device or a folder in a file's place: read as missing at once (a FIFO without a
-// writer would block an ordinary open for ever, /dev/zero would never end), and never replaced
-// by a write, also through a link.
+// A FIFO, a socket, a device or a folder in a file's place: read as missing at once (a FIFO
+// without a writer would block an ordinary open for ever, /dev/zero would never end), and never
+// replaced by a write, also through a link. What a write could replace lies in the scratch
+// folder, so that a fault cannot reach a device, even as root.
 TEST(FileIo, OnlyRegularFilesAreReadOrReplaced)
 {
     namespace fs = std::filesystem;
@@ -46,9 +49,16 @@ TEST(FileIo, OnlyRegularFilesAreReadOrReplaced)
     const std::string root = dir;
     ASSERT_EQ(mkfifo((root + "/fifo").c_str(), 0600), 0);
     fs::create_directory(root + "/folder");
-    fs::create_symlink("/dev/zero", root + "/zero");
-    fs::create_symlink("/dev/null", root + "/null");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = root + "/socket";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     fs::create_symlink("fifo", root + "/fifo-link");
+    fs::create_symlink("socket", root + "/socket-link");
 
     const struct
     {
@@ -58,8 +68,8 @@ TEST(FileIo, OnlyRegularFilesAreReadOrReplaced)
         { "fifo", fs::file_type::fifo },
         { "fifo-link", fs::file_type::fifo },
         { "folder", fs::file_type::directory },
-        { "zero", fs::file_type::character },
-        { "null", fs::file_type::character },
+        { "socket", fs::file_type::socket },
+        { "socket-link", fs::file_type::socket },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,9 +81,13 @@ TEST(FileIo, OnlyRegularFilesAreReadOrReplaced)
         EXPECT_FALSE(WriteFileAtomically(path, "[S]\nk=v\n"));
         EXPECT_EQ(fs::status(path).type(), c.type);
     }
-    EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+    ::close(listener);
     // Nothing was left beside them either.
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 5);
+    // A device is only read, never written: it would not end.
+    std::string endless = "left over";
+    EXPECT_EQ(ReadRegularFile("/dev/zero", &endless), FileReadStatus::NotRegular);
+    EXPECT_TRUE(endless.empty());
 
     std::string text;
     EXPECT_EQ(ReadRegularFile(root + "/none", &text), FileReadStatus::Missing);

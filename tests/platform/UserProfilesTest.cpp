@@ -64,7 +64,8 @@ void MakeFolder(const std::string& path, mode_t mode)
 
 // The configuration folder is used only where the user owns the way to it, so another user
 // can never plant settings there (nor read what is saved); anything else gives no folder.
-TEST(ConfigFolder, IsUsedOnlyWhereTheUserOwnsTheWay)
+// The cases of another user's folders, or the others.
+void CheckFolderCases(bool ofAnotherUser)
 {
     const std::optional<uid_t> other = spare_user::Id();
     auto chownTo = [](const std::string& path, std::optional<uid_t> uid) {
@@ -137,8 +138,8 @@ TEST(ConfigFolder, IsUsedOnlyWhereTheUserOwnsTheWay)
     };
     for (const FolderCase& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.needsOtherUser && !other)
-            continue; // only root can make a folder of another user
+        if (c.needsOtherUser != ofAnotherUser)
+            continue;
         char dir[] = "/tmp/userprofilesXXXXXX";
         ASSERT_NE(::mkdtemp(dir), nullptr);
         const std::string root = dir;
@@ -164,6 +165,18 @@ TEST(ConfigFolder, IsUsedOnlyWhereTheUserOwnsTheWay)
         }
         fs::remove_all(root);
     }
+}
+
+TEST(ConfigFolder, IsUsedOnlyWhereTheUserOwnsTheWay)
+{
+    CheckFolderCases(false);
+}
+
+TEST(ConfigFolder, IsNotUsedWhereAnotherUserOwnsTheWay)
+{
+    if (!spare_user::Id())
+        GTEST_SKIP() << "needs root to make folders of another user";
+    CheckFolderCases(true);
 }
 
 // With neither HOME nor an entry in the user database there is no home, so no folder at

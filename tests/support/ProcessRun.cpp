@@ -92,3 +92,20 @@ ToolRun runProgram(
         result = runOnce(program, args, limits);
     return result;
 }
+
+std::string programOnPath(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    for (std::size_t from = 0; from <= folders.size();) {
+        std::size_t colon = folders.find(':', from);
+        if (colon == std::string::npos)
+            colon = folders.size();
+        const std::string folder = folders.substr(from, colon - from);
+        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        from = colon + 1;
+    }
+    return name;
+}

@@ -23,3 +23,8 @@ struct RunLimits
 // `program` is a path; `args` follow it.
 ToolRun runProgram(
     const std::string& program, const std::vector<std::string>& args, RunLimits limits = {});
+
+// The program `name` as the shell would find it on PATH (the first executable match), so that
+// tests run the machine's tools wherever they are installed; `name` itself when none is found,
+// so that the run fails with the name in its message.
+std::string programOnPath(const std::string& name);

@@ -647,6 +647,10 @@ TEST(LossyLzw, MakesTheSameChoicesAsThePlainRule)
         EXPECT_NE(expected, frame.indices);
         EXPECT_EQ(lossy.indices, expected);
         EXPECT_EQ(DecodedByGiflib(lossy), lossy.indices);
+        // At the tie itself (the 0 after 13 pairs and "9 1 9 2 9"): the newer child, 2.
+        ASSERT_GT(lossy.indices.size(), 31u);
+        EXPECT_EQ(frame.indices[31], 0);
+        EXPECT_EQ(lossy.indices[31], 2);
     }
 }
 

@@ -110,7 +110,7 @@ TEST(SegmentSampler, WritesTheStretchesOfAClipInOneRun)
     const fs::path dir = fs::temp_directory_path() / ("segments-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string clip = (dir / "clip.mp4").string();
-    ASSERT_EQ(runProgram("/usr/bin/ffmpeg",
+    ASSERT_EQ(runProgram(programOnPath("ffmpeg"),
                   { "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                       "testsrc2=size=96x64:rate=25:duration=24", "-c:v", "mpeg4", "-g", "25", "-bf",
                       "2", clip })
@@ -165,7 +165,7 @@ TEST(SegmentSampler, StretchesStayInsideARangeThatStartsLater)
     fs::create_directories(dir);
     const std::string clip = (dir / "clip.mp4").string();
     ASSERT_EQ(
-        runProgram("/usr/bin/ffmpeg",
+        runProgram(programOnPath("ffmpeg"),
             { "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                 "testsrc2=size=96x64:rate=25:duration=8", "-c:v", "mpeg4", "-g", "250", clip })
             .exitCode,

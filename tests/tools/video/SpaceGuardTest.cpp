@@ -70,11 +70,29 @@ TEST(SpaceGuard, StopsWhenOnlyTheReserveIsLeft)
         "stopped with only 10 bytes of space in '.' left");
 }
 
+// The real file system of the test's temporary folder, as the tool asks it.
+TEST(SpaceGuard, CheckLeftReadsTheRealFileSystem)
+{
+    const std::string folder = testing::TempDir();
+    const std::optional<FolderSpace> space = QueryFolderSpace(folder);
+    ASSERT_TRUE(space);
+    ASSERT_GT(space->total, 0);
+    const SpaceGuard guard(folder, true);
+    // Writing all that is free now would leave less than the reserve.
+    EXPECT_EQ(guard.CheckLeft(space->available).rfind("stopped with only ", 0), 0u)
+        << guard.CheckLeft(space->available);
+    // Nothing more to write leaves what is free, when that is well above the reserve (other
+    // programs write meanwhile).
+    if (space->available > SpaceGuard::Reserve(space->total) + kGB) {
+        EXPECT_EQ(guard.CheckLeft(), "");
+    }
+}
+
 TEST(SpaceGuard, EstimatesAreExactForStoredImagesAndLowForCompressedOnes)
 {
     // Stored PNG rows: three bytes a pixel and a filter byte a row; BMP rows padded to 4.
-    EXPECT_EQ(EstimatedImageBytes(ImageFormat::Png, true, 641, 480), (3 * 641 + 1) * 480);
-    EXPECT_EQ(EstimatedImageBytes(ImageFormat::Bmp, false, 641, 480), 1924 * 480 + 54);
+    EXPECT_EQ(EstimatedImageBytes(ImageFormat::Png, true, 641, 480), 923520);
+    EXPECT_EQ(EstimatedImageBytes(ImageFormat::Bmp, false, 641, 480), 923574);
     for (ImageFormat format :
         { ImageFormat::Png, ImageFormat::Jpeg, ImageFormat::Tga, ImageFormat::Pcx }) {
         const long long estimate = EstimatedImageBytes(format, false, 640, 480);

@@ -51,8 +51,8 @@ protected:
     {
         s_missing.clear();
         std::string encoders
-            = runProgram("/usr/bin/ffmpeg", { "-hide_banner", "-encoders" }).output;
-        std::string filters = runProgram("/usr/bin/ffmpeg", { "-hide_banner", "-filters" }).output;
+            = runProgram(programOnPath("ffmpeg"), { "-hide_banner", "-encoders" }).output;
+        std::string filters = runProgram(programOnPath("ffmpeg"), { "-hide_banner", "-filters" }).output;
         if (encoders.find(" libx265 ") == std::string::npos)
             s_missing = "the ffmpeg program has no libx265 encoder";
         else if (filters.find(" zscale ") == std::string::npos
@@ -103,7 +103,7 @@ protected:
 
     static void Ffmpeg(const std::string& args)
     {
-        ToolRun r = runProgram("/usr/bin/ffmpeg", Split("-nostdin -v error -y " + args));
+        ToolRun r = runProgram(programOnPath("ffmpeg"), Split("-nostdin -v error -y " + args));
         ASSERT_EQ(r.exitCode, 0) << args << "\n" << r.output;
     }
 
@@ -126,7 +126,7 @@ protected:
     // Mean SSIM of our frames against the reference frames, by ffmpeg's ssim filter.
     double Ssim()
     {
-        ToolRun r = runProgram("/usr/bin/ffmpeg",
+        ToolRun r = runProgram(programOnPath("ffmpeg"),
             { "-nostdin", "-i", (m_out / "ours" / "f%08d.png").string(), "-i",
                 (m_out / "ref" / "f%08d.png").string(), "-lavfi", "ssim", "-f", "null", "-" });
         size_t at = r.output.rfind("All:");
@@ -213,9 +213,16 @@ TEST_F(VideoColour, DamagedHdrStreamEndsCleanly)
 {
     ToolRun r = Ours("pq-damaged.mp4");
     EXPECT_EQ(r.signal, 0) << r.output;
+    // Exit 1 is also how the sanitizers end a program: none of them may have spoken.
+    for (const char* report : { "AddressSanitizer", "LeakSanitizer", "runtime error:" })
+        EXPECT_EQ(r.output.find(report), std::string::npos) << r.output;
     EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.output;
     if (r.exitCode == 0) {
         EXPECT_GT(Count("ours"), 0u);
+    } else {
+        // The tool's own reason, one line naming the tool, and nothing else on stderr.
+        EXPECT_EQ(r.errors.rfind("video.dll: ", 0), 0u) << r.errors;
+        EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), '\n'), 1) << r.errors;
     }
 }
 

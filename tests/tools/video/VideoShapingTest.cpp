@@ -92,7 +92,7 @@ protected:
 
     static void Ffmpeg(const std::string& args)
     {
-        ToolRun r = runProgram("/usr/bin/ffmpeg", Words("-nostdin -v error -y " + args));
+        ToolRun r = runProgram(programOnPath("ffmpeg"), Words("-nostdin -v error -y " + args));
         ASSERT_EQ(r.exitCode, 0) << args << "\n" << r.output;
     }
 
@@ -169,6 +169,11 @@ TEST_F(VideoShaping, CropGivesFfmpegsCropOfTheDisplayedPicture)
 
 TEST_F(VideoShaping, CropOfAnHdrClipIsItsPartOfTheWholePicture)
 {
+    // The HDR clip is made with libx265; an ffmpeg built without it cannot make one.
+    if (runProgram(programOnPath("ffmpeg"), { "-hide_banner", "-encoders" })
+            .output.find(" libx265 ")
+        == std::string::npos)
+        GTEST_SKIP() << "ffmpeg has no libx265 encoder to make the HDR clip with";
     // HDR frames go through the colour filters, which take a cropped frame as well.
     Ffmpeg("-f lavfi -i testsrc2=size=160x120:rate=10:duration=1 -pix_fmt yuv420p10le "
            "-c:v libx265 -x265-params log-level=error -color_primaries bt2020 "
@@ -279,6 +284,29 @@ TEST_F(VideoShaping, CaptionChangesOnlyItsBand)
             EXPECT_GE(rows.front(), c.bandTop) << c.options[1];
             EXPECT_LT(rows.back(), c.bandBottom) << c.options[1];
         }
+    }
+}
+
+// Caption times are seconds of the clip, also after a trim and at another speed: from 0.4 s
+// on at twice the speed, images every 0.2 s take the clip at 0.4, 0.8, 1.2 and 1.6 s.
+TEST_F(VideoShaping, CaptionTimesAreTheClipsAfterATrimAndASpeed)
+{
+    const std::vector<std::string> shape = { "-to", "2", "-speed", "2" };
+    const ToolRun plain = Run("plain.mp4", "-y -ss 0.4 -r 5", shape, "trimmed");
+    ASSERT_EQ(plain.exitCode, 0) << plain.output;
+    std::vector<std::string> captioned = shape;
+    captioned.insert(
+        captioned.end(), { "-caption", "Now", "-captionfrom", "0.8", "-captionto", "1.6" });
+    const ToolRun r = Run("plain.mp4", "-y -ss 0.4 -r 5", captioned, "trimmed-caption");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const auto plainFrames = PngsIn(m_out / "trimmed");
+    const auto frames = PngsIn(m_out / "trimmed-caption");
+    ASSERT_EQ(plainFrames.size(), 4u);
+    ASSERT_EQ(frames.size(), 4u);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const bool changed
+            = !ChangedRows(readPng(frames[i].string()), readPng(plainFrames[i].string())).empty();
+        EXPECT_EQ(changed, i == 1 || i == 2) << "image " << i + 1;
     }
 }
 

@@ -83,7 +83,7 @@ protected:
 
     static void ffmpeg(const std::string& args)
     {
-        ToolRun r = runProgram("/usr/bin/ffmpeg", split("-nostdin -v error -y " + args));
+        ToolRun r = runProgram(programOnPath("ffmpeg"), split("-nostdin -v error -y " + args));
         ASSERT_EQ(r.exitCode, 0) << args << "\n" << r.output;
     }
 
@@ -484,7 +484,7 @@ TEST_F(VideoTool, OnASmallFileSystemTheFramesNeverFillIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.clip);
-        const ToolRun r = runProgram("/usr/bin/unshare",
+        const ToolRun r = runProgram(programOnPath("unshare"),
             { "--user", "--map-root-user", "--mount", "/bin/sh", "-c", script, "sh", mount.string(),
                 kTool, clip(c.clip) });
         if (r.exitCode != 0)
@@ -527,7 +527,7 @@ TEST_F(VideoTool, AllFfmpegToolsOpenOnlyTheNamedRegularFile)
             std::vector<std::string> args { "-k", "2", "20" };
             for (const auto& a : tool)
                 args.push_back(a == "@" ? input.string() : a);
-            const ToolRun r = runProgram("/usr/bin/timeout", args);
+            const ToolRun r = runProgram(programOnPath("timeout"), args);
             SCOPED_TRACE(tool[0] + " " + input.string());
             EXPECT_NE(r.exitCode, 124) << "blocked";
             EXPECT_EQ(r.signal, 0);
