@@ -37,19 +37,6 @@ std::vector<std::string> Words(const std::string& line)
     return out;
 }
 
-// A program found on PATH, as a shell would find it.
-std::string OnPath(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path ? path : "/usr/bin:/bin");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
-
 // Electric Fence, where the build has no sanitizer of its own (the two cannot share a
 // process).
 std::string FenceLibrary()
@@ -130,7 +117,7 @@ protected:
     {
         s_root = fs::temp_directory_path() / ("frame-table-test-" + std::to_string(::getpid()));
         fs::create_directories(s_root);
-        s_ffmpeg = OnPath("ffmpeg");
+        s_ffmpeg = programOnPath("ffmpeg");
         s_fence = FenceLibrary();
     }
     static void TearDownTestSuite() { fs::remove_all(s_root); }
@@ -195,7 +182,7 @@ protected:
         std::vector<std::string> wrapped { "LD_PRELOAD=" + s_fence,
             "EF_ALIGNMENT=" + std::to_string(alignment), tool };
         wrapped.insert(wrapped.end(), args.begin(), args.end());
-        return runProgram(OnPath("env"), wrapped);
+        return runProgram(programOnPath("env"), wrapped);
     }
 
     // video.dll on a clip, into a fresh folder; `options` come after -r.
